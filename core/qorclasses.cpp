@@ -51,10 +51,10 @@ void TObjectStringList::BeforeDestruction() {
 
 // The owned objects freed here are those the slots stored and that still live: one freed while the
 // list held it (by a script, by native code) is not freed again.
-void TObjectStringList::PutObject(int index, TObject* obj) {
+void TObjectStringList::PutSlot(int index, const TObjectSlot& slot) {
   TObject* old = HeldObject(index);
-  TFastStringList::PutObject(index, obj);
-  if (FOwnsObjects && old && old != obj) old->Free();
+  TFastStringList::PutSlot(index, slot);
+  if (FOwnsObjects && old && old != slot.Held()) old->Free();
 }
 
 int TObjectStringList::AddObject(const std::string& S, TObject* Obj) {
@@ -69,7 +69,7 @@ int TObjectStringList::AddObject(const std::string& S, TObject* Obj) {
 void TObjectStringList::Delete(int index) {
   if (FOwnsObjects && index >= 0 && index < Count()) {
     if (TObject* old = HeldObject(index)) {
-      TFastStringList::PutObject(index, nullptr);
+      TFastStringList::PutSlot(index, {});
       old->Free();
     }
   }

@@ -39,7 +39,7 @@ class TObjectStringList : public TFastStringList {
   void BeforeDestruction() override;
   bool OwnsObjects() const noexcept { return FOwnsObjects; }
   void SetOwnsObjects(bool v) noexcept { FOwnsObjects = v; }
-  void PutObject(int index, TObject* obj) override;
+  void PutSlot(int index, const TObjectSlot& slot) override;
   // A refused duplicate's object is freed when the list owns its objects: the caller handed it over.
   int AddObject(const std::string& S, TObject* Obj) override;
   void Delete(int index) override;

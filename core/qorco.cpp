@@ -90,9 +90,9 @@ HRESULT TCoPersistent::QueryInterface(const TGUID& iid, void** obj) { return Tab
 HRESULT TCoCollection::QueryInterface(const TGUID& iid, void** obj) { return TableQuery(this, iid, obj); }
 HRESULT TCoStringList::QueryInterface(const TGUID& iid, void** obj) { return TableQuery(this, iid, obj); }
 
-void TCoStringList::PutObject(int index, TObject* obj) {
-  TStringList::PutObject(index, obj);
-  if (obj) FreeNotifyObjects(this, obj);
+void TCoStringList::PutSlot(int index, const TObjectSlot& slot) {
+  TStringList::PutSlot(index, slot);
+  if (TObject* obj = slot.Held()) FreeNotifyObjects(this, obj);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,9 +246,9 @@ TObject* TItemList::GetItem(int Index) const { return static_cast<TObject*>(Item
 
 void TItemList::SetItem(int Index, TObject* Obj) { SetItems(RealIndex(Index), Obj); }
 
-void TItemList::Notify(void* Ptr, TListNotification Action) {
-  TCoList::Notify(Ptr, Action);
-  if (Action == lnAdded && Ptr) FreeNotifyObjects(this, static_cast<TObject*>(Ptr));
+void TItemList::Notify(const TObjectSlot& Slot, TListNotification Action) {
+  TCoList::Notify(Slot, Action);
+  if (Action == lnAdded && Slot.Ptr) FreeNotifyObjects(this, static_cast<TObject*>(Slot.Ptr));
 }
 
 void TItemList::Notification(TComponent* AComponent, TOperation Operation) {

@@ -128,7 +128,7 @@ class TCoStringList : public TStringList, public IInterfaceComponentReference {
   TCoStringList() = default;
   ~TCoStringList() override;
   void BeforeDestruction() override;
-  void PutObject(int index, TObject* obj) override;
+  void PutSlot(int index, const TObjectSlot& slot) override;
   virtual void Notification(TComponent* AComponent, TOperation Operation);
   HRESULT QueryInterface(const TGUID& iid, void** obj) override;
   std::int32_t _AddRef() override { return -1; }
@@ -225,7 +225,7 @@ class TItemList : public TCoList {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
-  void Notify(void* Ptr, TListNotification Action) override;
+  void Notify(const TObjectSlot& Slot, TListNotification Action) override;
   int RealIndex(int Index) const { return Index < 0 ? Count() + Index : Index; }
 };
 

@@ -257,9 +257,9 @@ class TClassNameList final : public TFastStringList {
 
   int GetCount() const override { return Settled()->TFastStringList::GetCount(); }
   std::string Get(int index) const override { return Settled()->TFastStringList::Get(index); }
-  TObject* GetObject(int index) const override { return Settled()->TFastStringList::GetObject(index); }
+  TObjectSlot GetSlot(int index) const override { return Settled()->TFastStringList::GetSlot(index); }
   void Put(int index, const std::string& s) override { Settled()->TFastStringList::Put(index, s); }
-  void PutObject(int index, TObject* obj) override { Settled()->TFastStringList::PutObject(index, obj); }
+  void PutSlot(int index, const TObjectSlot& slot) override { Settled()->TFastStringList::PutSlot(index, slot); }
   void Insert(int index, const std::string& s) override { Settled()->TFastStringList::Insert(index, s); }
   void Delete(int index) override { Settled()->TFastStringList::Delete(index); }
   void Clear() override { Settled()->TFastStringList::Clear(); }

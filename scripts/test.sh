@@ -51,12 +51,12 @@ trap 'scripts/pg-test-cluster.sh stop "$QOR_PG_DIR"' EXIT
 # The sanitizers' allocator holds a freed block back for a while (its quarantine, which catches a
 # use after free), so state that one report run leaves behind for the next (keyed by an address,
 # say) hides from the run above, and so does a list slot read after a new object took its freed
-# object's address. The report and script library tests run once more with the quarantine off (the
+# object's address. The report, script library and class library tests run once more with the quarantine off (the
 # thread's own as well: without it a freed block still waits), where the allocator hands a freed
 # block out again at once, and without the fill of new blocks (else a member a constructor forgets
 # reads the fill, not what the last run left there). A run of chosen tests (arguments given) leaves
 # this out; QOR_REUSE_REPORTS=0 does too.
 if [ $# -eq 0 ] && [ "${QOR_REUSE_REPORTS:-1}" != 0 ]; then
   (cd "$build" && ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0:max_malloc_fill_size=0" \
-    ctest --output-on-failure -j "$jobs" -R '^(reports|scriptlib)\.[0-9]+$')
+    ctest --output-on-failure -j "$jobs" -R '^(reports|scriptlib|classes)\.[0-9]+$')
 fi

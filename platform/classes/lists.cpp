@@ -1,7 +1,6 @@
 #include "platform/classes/lists.h"
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace qor {
@@ -18,27 +17,19 @@ void TList::BeforeDestruction() {
 void TList::SetCount(int value) {
   if (value < 0) throw EListError("List count out of bounds (" + std::to_string(value) + ")");
   while (Count() > value) Delete(Count() - 1);
-  if (Count() < value) {
-    FItems.resize(std::size_t(value), nullptr);
-    FTags.resize(std::size_t(value), 0);
-  }
+  if (Count() < value) FSlots.resize(std::size_t(value));
 }
 
 void TList::SetCapacity(int value) {
   if (value < Count() || value > MaxListSize)
     throw EListError("List capacity out of bounds (" + std::to_string(value) + ")");
-  if (std::size_t(value) > FItems.capacity()) {
-    FItems.reserve(std::size_t(value));
-    FTags.reserve(std::size_t(value));
-  } else if (std::size_t(value) < FItems.capacity()) {
-    std::vector<void*> exact;
+  if (std::size_t(value) > FSlots.capacity()) {
+    FSlots.reserve(std::size_t(value));
+  } else if (std::size_t(value) < FSlots.capacity()) {
+    std::vector<TObjectSlot> exact;
     exact.reserve(std::size_t(value));
-    exact.assign(FItems.begin(), FItems.end());
-    FItems.swap(exact);
-    std::vector<TObjectTag> tags;
-    tags.reserve(std::size_t(value));
-    tags.assign(FTags.begin(), FTags.end());
-    FTags.swap(tags);
+    exact.assign(FSlots.begin(), FSlots.end());
+    FSlots.swap(exact);
   }
 }
 
@@ -47,56 +38,43 @@ TList* TList::Expand() {
   return this;
 }
 
-void* TList::Items(int index) const {
-  CheckIndex(index);
-  return FItems[std::size_t(index)];
-}
+void* TList::Items(int index) const { return Slot(index).Ptr; }
 
-TObject* TList::HeldObject(int index) const {
-  CheckIndex(index);
-  return TaggedObject(FItems[std::size_t(index)], FTags[std::size_t(index)]);
-}
+TObject* TList::HeldObject(int index) const { return Slot(index).Held(); }
 
-void TList::Notified(void* Ptr, TObjectTag tag, TListNotification Action) {
-  FNotified = tag;
-  Notify(Ptr, Action);
+const TObjectSlot& TList::Slot(int index) const {
+  CheckIndex(index);
+  return FSlots[std::size_t(index)];
 }
 
 void TList::SetItems(int index, void* item) {
   CheckIndex(index);
-  const auto i = std::size_t(index);
-  void* old = FItems[i];
-  const TObjectTag tag = ObjectTag(item);
-  if (old == item && FTags[i] == tag) return;
-  const TObjectTag oldTag = std::exchange(FTags[i], tag);
-  FItems[i] = item;
-  if (old) Notified(old, oldTag, lnDeleted);
-  if (item) Notified(item, tag, lnAdded);
+  const TObjectSlot slot = TObjectSlot::Of(item);
+  const TObjectSlot old = std::exchange(FSlots[std::size_t(index)], slot);
+  if (old == slot) return;
+  if (old.Ptr) Notify(old, lnDeleted);
+  if (item) Notify(slot, lnAdded);
 }
 
 int TList::Add(void* item) {
-  const TObjectTag tag = ObjectTag(item);
-  FItems.push_back(item);
-  FTags.push_back(tag);
-  if (item) Notified(item, tag, lnAdded);
+  const TObjectSlot slot = TObjectSlot::Of(item);
+  FSlots.push_back(slot);
+  if (item) Notify(slot, lnAdded);
   return Count() - 1;
 }
 
 void TList::Insert(int index, void* item) {
   if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  const TObjectTag tag = ObjectTag(item);
-  FItems.insert(FItems.begin() + index, item);
-  FTags.insert(FTags.begin() + index, tag);
-  if (item) Notified(item, tag, lnAdded);
+  const TObjectSlot slot = TObjectSlot::Of(item);
+  FSlots.insert(FSlots.begin() + index, slot);
+  if (item) Notify(slot, lnAdded);
 }
 
 void TList::Delete(int index) {
   CheckIndex(index);
-  void* old = FItems[std::size_t(index)];
-  const TObjectTag tag = FTags[std::size_t(index)];
-  FItems.erase(FItems.begin() + index);
-  FTags.erase(FTags.begin() + index);
-  if (old) Notified(old, tag, lnDeleted);
+  const TObjectSlot old = FSlots[std::size_t(index)];
+  FSlots.erase(FSlots.begin() + index);
+  if (old.Ptr) Notify(old, lnDeleted);
 }
 
 int TList::Remove(void* item) {
@@ -108,84 +86,74 @@ int TList::Remove(void* item) {
 void* TList::Extract(void* item) {
   int i = IndexOf(item);
   if (i < 0) return nullptr;
-  const TObjectTag tag = FTags[std::size_t(i)];
-  FItems.erase(FItems.begin() + i);
-  FTags.erase(FTags.begin() + i);
-  Notified(item, tag, lnExtracted);
+  const TObjectSlot old = FSlots[std::size_t(i)];
+  FSlots.erase(FSlots.begin() + i);
+  Notify(old, lnExtracted);
   return item;
 }
 
+TObjectSlot TList::PopLast() {
+  const TObjectSlot last = FSlots.back();
+  FSlots.pop_back();
+  return last;
+}
+
 void TList::Clear() {
-  while (!FItems.empty()) Delete(Count() - 1);
-  FItems.shrink_to_fit();
-  FTags.shrink_to_fit();
+  while (!FSlots.empty()) Delete(Count() - 1);
+  FSlots.shrink_to_fit();
 }
 
 int TList::IndexOf(const void* item) const {
-  auto it = std::find(FItems.begin(), FItems.end(), item);
-  return it == FItems.end() ? -1 : int(it - FItems.begin());
+  const TObjectSlot named = TObjectSlot::Named(item);
+  for (std::size_t i = 0; i < FSlots.size(); ++i)
+    if (named.Names(FSlots[i])) return int(i);
+  return -1;
 }
 
 void TList::Exchange(int a, int b) {
   CheckIndex(a);
   CheckIndex(b);
-  std::swap(FItems[std::size_t(a)], FItems[std::size_t(b)]);
-  std::swap(FTags[std::size_t(a)], FTags[std::size_t(b)]);
+  std::swap(FSlots[std::size_t(a)], FSlots[std::size_t(b)]);
 }
 
 void TList::Move(int curIndex, int newIndex) {
   CheckIndex(curIndex);
   CheckIndex(newIndex);
   if (curIndex == newIndex) return;
-  void* p = FItems[std::size_t(curIndex)];
-  const TObjectTag tag = FTags[std::size_t(curIndex)];
-  FItems.erase(FItems.begin() + curIndex);
-  FTags.erase(FTags.begin() + curIndex);
-  FItems.insert(FItems.begin() + newIndex, p);
-  FTags.insert(FTags.begin() + newIndex, tag);
+  const TObjectSlot slot = FSlots[std::size_t(curIndex)];
+  FSlots.erase(FSlots.begin() + curIndex);
+  FSlots.insert(FSlots.begin() + newIndex, slot);
 }
 
 void TList::Pack() {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < FItems.size(); ++i)
-    if (FItems[i]) {
-      FItems[kept] = FItems[i];
-      FTags[kept++] = FTags[i];
-    }
-  FItems.resize(kept);
-  FTags.resize(kept);
+  std::erase_if(FSlots, [](const TObjectSlot& s) { return !s.Ptr; });
 }
 
 void TList::Sort(const std::function<int(void*, void*)>& compare) {
-  // The slots move with their tags.
-  std::vector<std::pair<void*, TObjectTag>> slots(FItems.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = {FItems[i], FTags[i]};
-  std::stable_sort(slots.begin(), slots.end(), [&](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
-  for (std::size_t i = 0; i < slots.size(); ++i) std::tie(FItems[i], FTags[i]) = slots[i];
+  std::stable_sort(FSlots.begin(), FSlots.end(), [&](const TObjectSlot& a, const TObjectSlot& b) { return compare(a.Ptr, b.Ptr) < 0; });
 }
 
-void TList::Notify(void*, TListNotification) {}
+void TList::Notify(const TObjectSlot&, TListNotification) {}
 
 TObjectList::~TObjectList() {
   // Freed without Free: the owned objects that still live go.
   if (FOwnsObjects)
-    while (Count() > 0) {
-      TObject* obj = HeldObject(Count() - 1);
-      TList::Extract(TList::Items(Count() - 1));
-      if (!obj) continue;
-      try {
-        obj->Free();
-      } catch (...) {
-        delete obj;
+    while (Count() > 0)
+      if (TObject* obj = PopLast().Held()) {
+        try {
+          obj->Free();
+        } catch (...) {
+          delete obj;
+        }
       }
-    }
 }
 
-void TObjectList::Notify(void* Ptr, TListNotification Action) {
-  // An object freed while the list held it (by a script, by native code) is not freed again.
+void TObjectList::Notify(const TObjectSlot& Slot, TListNotification Action) {
+  // An object freed while the list held it (by a script, by native code) is not freed again, nor
+  // is another that took its address since.
   if (FOwnsObjects && Action == lnDeleted)
-    if (TObject* obj = TaggedObject(Ptr, NotifiedTag())) obj->Free();
-  TList::Notify(Ptr, Action);
+    if (TObject* obj = Slot.Held()) obj->Free();
+  TList::Notify(Slot, Action);
 }
 
 }  // namespace qor

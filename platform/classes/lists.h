@@ -20,10 +20,10 @@ class TList : public TObject {
   // Clears through Notify while the list is still whole.
   void BeforeDestruction() override;
 
-  int Count() const noexcept { return int(FItems.size()); }
+  int Count() const noexcept { return int(FSlots.size()); }
   void SetCount(int value);  // shorter: the cut entries are deleted; longer: nil entries
   // The entries held room for; below Count or beyond MaxListSize raises EListError.
-  int Capacity() const noexcept { return int(FItems.capacity()); }
+  int Capacity() const noexcept { return int(FSlots.capacity()); }
   void SetCapacity(int value);
   // Room for more entries once the list is full; answers the list.
   TList* Expand();
@@ -33,6 +33,8 @@ class TList : public TObject {
   int Add(void* item);
   void Insert(int index, void* item);
   void Delete(int index);
+  // Searches find an object by identity (TObjectSlot::Named): a slot that held an object gone
+  // since is not the place of another object that took its address.
   int Remove(void* item);     // the former index, -1 when absent
   void* Extract(void* item);  // removed without lnDeleted (lnExtracted); nil when absent
   void Clear();
@@ -42,25 +44,26 @@ class TList : public TObject {
   // The object stored in the slot while it lives; nil when it is gone (whoever freed it, whatever
   // took its address since), when the slot is nil or holds no object.
   TObject* HeldObject(int index) const;
+  const TObjectSlot& Slot(int index) const;
   void* First() const { return Items(0); }
   void* Last() const { return Items(Count() - 1); }
   void Pack();  // drops nil entries
   void Sort(const std::function<int(void*, void*)>& compare);
-  void* const* begin() const noexcept { return FItems.data(); }
-  void* const* end() const noexcept { return FItems.data() + FItems.size(); }
+  // The slots in order (a copy that stores their pointers anew takes what lives there now: copy
+  // slots, or read HeldObject).
+  const TObjectSlot* begin() const noexcept { return FSlots.data(); }
+  const TObjectSlot* end() const noexcept { return FSlots.data() + FSlots.size(); }
 
  protected:
-  // Called after an entry was added, and after one was removed (extracted or deleted).
-  virtual void Notify(void* Ptr, TListNotification Action);
+  // Called after an entry was added, and after one was removed (extracted or deleted), with the
+  // slot it had: its pointer and the tag of what it stored.
+  virtual void Notify(const TObjectSlot& Slot, TListNotification Action);
   void CheckIndex(int index) const;
-  // During Notify: the tag the slot kept for Ptr.
-  TObjectTag NotifiedTag() const noexcept { return FNotified; }
+  // The last slot taken out without Notify (for a destructor, when overrides are gone).
+  TObjectSlot PopLast();
 
  private:
-  void Notified(void* Ptr, TObjectTag tag, TListNotification Action);
-  std::vector<void*> FItems;
-  std::vector<TObjectTag> FTags;  // beside FItems, one for one
-  TObjectTag FNotified = 0;
+  std::vector<TObjectSlot> FSlots;
 };
 
 class TObjectList : public TList {
@@ -78,7 +81,7 @@ class TObjectList : public TList {
   int IndexOf(const TObject* obj) const { return TList::IndexOf(obj); }
 
  protected:
-  void Notify(void* Ptr, TListNotification Action) override;
+  void Notify(const TObjectSlot& Slot, TListNotification Action) override;
 
  private:
   bool FOwnsObjects;

@@ -1,11 +1,16 @@
 #include "platform/classes/object.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 
+#include <mutex>
+#include <thread>
+
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace qor {
 
@@ -16,59 +21,163 @@ TClassInfo* TObject::StaticClassInfo() {
 
 constinit TObjectTags ObjectTags;
 
+namespace {
+
+// A page's count of users, and two marks: queued to be given back, being given back.
+constexpr std::uint32_t kQueued = 1u << 30;
+constexpr std::uint32_t kReleasing = 1u << 31;
+constexpr std::size_t kPageBytes = sizeof(TObjectTag) << TObjectTags::kPageBits;
+// Pages whose last user went wait in a queue and are given back this many at a time, so an object
+// made and freed over and over at one page's addresses costs no call to the system.
+constexpr std::size_t kReleaseBatch = 8;
+
+// The serials: the shared count hands each thread a block.
+constexpr TObjectTag kSerialBlock = TObjectTag(1) << 16;
+constinit std::atomic<TObjectTag> SerialsTaken{1};
+struct TSerials {
+  TObjectTag Next = 0, End = 0;
+};
+constinit thread_local TSerials Serials;
+
+[[gnu::noinline]] void TakeSerials(TSerials& s) noexcept {
+  s.Next = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
+  s.End = s.Next + kSerialBlock;
+  // 2^62 serials: at a billion objects a second, 146 years of one program's run.
+  if (s.End >> 62) std::terminate();
+}
+
+[[gnu::always_inline]] inline TObjectTag NextSerial() noexcept {
+  TSerials& s = Serials;
+  if (s.Next == s.End) [[unlikely]] TakeSerials(s);
+  return s.Next++;
+}
+
+}  // namespace
+
+void TObjectTags::SkipSerials(TObjectTag next, TObjectTag left) noexcept {
+  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed), start;
+  do start = std::max(taken, next);
+  while (!SerialsTaken.compare_exchange_weak(taken, start + left, std::memory_order_relaxed));
+  Serials = {start, start + left};
+}
+
+namespace {
+
+void* Reserve(std::size_t bytes) noexcept {
+  void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  // An object that cannot be told from its successor cannot be made safely.
+  if (m == MAP_FAILED) std::terminate();
+  return m;
+}
+
+// Made once: a pointer slot that starts nil, filled by the first thread to need it.
+template <class T>
+T* MakeOnce(std::atomic_ref<T*> slot) noexcept {
+  if (T* seen = slot.load(std::memory_order_acquire)) return seen;
+  auto* fresh = static_cast<T*>(Reserve(sizeof(T)));
+  T* seen = nullptr;
+  if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
+  munmap(fresh, sizeof(T));  // another thread made it first
+  return seen;
+}
+
+std::mutex ReleaseLock;
+struct TQueued {
+  TObjectTags::TLeaf* Leaf;
+  std::size_t Page;
+};
+TQueued ReleaseQueue[kReleaseBatch];
+std::size_t ReleaseQueued = 0;
+
+}  // namespace
+
+const TObjectTags::TLeaf* TObjectTags::HighLeaf(std::uintptr_t a) const noexcept {
+  const TTable* table = std::atomic_ref(const_cast<TTable*&>(FHigh[a >> kDirectBits])).load(std::memory_order_acquire);
+  return table ? LeafSlot(*table, a).load(std::memory_order_acquire) : nullptr;
+}
+
+// The leaf of p's word, made on first use.
+TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  TLeaf* leaf = a >> kDirectBits ? const_cast<TLeaf*>(HighLeaf(a)) : LeafSlot(FTable, a).load(std::memory_order_acquire);
+  return leaf ? leaf : MakeLeaf(a);
+}
+
+[[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
+  TTable* table = a >> kDirectBits ? MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits])) : &FTable;
+  return MakeOnce(LeafSlot(*table, a));
+}
+
 TObjectTag TObjectTags::Born(const void* p) noexcept {
-  std::atomic<TObjectTag>* w = Word(p, true);
-  TObjectTag generation = (w->load(std::memory_order_relaxed) >> 2) + 1;
-  if (generation >> 30) generation = 1;
-  const TObjectTag tag = generation << 2 | Bit3(p) << 1 | 1;
-  w->store(tag, std::memory_order_relaxed);
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  TLeaf* leaf = Leaf(p);
+  const std::size_t g = (a >> kGranuleBits) & (kLeafGranules - 1);
+  // A page being given back takes its new user once it is empty.
+  if (leaf->Users[g >> kPageBits].fetch_add(1, std::memory_order_acquire) & kReleasing) [[unlikely]]
+    while (leaf->Users[g >> kPageBits].load(std::memory_order_acquire) & kReleasing) std::this_thread::yield();
+  const TObjectTag tag = NextSerial() << 2 | Bit3(p) << 1 | 1;
+  leaf->Words[g].store(tag, std::memory_order_relaxed);
   return tag;
 }
 
 TObjectTag TObjectTags::Gone(const void* p) noexcept {
-  std::atomic<TObjectTag>* w = Word(p, false);
-  const TObjectTag tag = w->load(std::memory_order_relaxed);
+  std::atomic<TObjectTag>& w = Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)];
+  const TObjectTag tag = w.load(std::memory_order_relaxed);
   if (!(tag & 1)) return 0;
-  w->store(tag & ~TObjectTag(1), std::memory_order_relaxed);
+  w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
   return tag;
 }
 
-void TObjectTags::Back(const void* p, TObjectTag tag) noexcept { Word(p, false)->store(tag, std::memory_order_relaxed); }
+void TObjectTags::Back(const void* p, TObjectTag tag) noexcept {
+  Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)].store(tag, std::memory_order_relaxed);
+}
 
-// An object's word (made with its leaf when make); an object is never made above the user half.
-std::atomic<TObjectTag>* TObjectTags::Word(const void* p, bool make) noexcept {
-  const auto a = reinterpret_cast<std::uintptr_t>(p);
-  if (a >> kAddressBits) std::terminate();
-  const auto g = a >> kGranuleBits;
-  const TSlot slot = Slot(g);
-  std::atomic<TObjectTag>* leaf = slot.load(std::memory_order_acquire);
-  if (!leaf) [[unlikely]] {
-    if (!make) std::terminate();  // freeing what was never made
-    leaf = MakeLeaf(slot);
+void TObjectTags::Died(const void* p) noexcept {
+  TLeaf* leaf = Leaf(p);
+  const std::size_t g = (reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1);
+  leaf->Words[g].store(0, std::memory_order_relaxed);
+  // The page's last user: it waits to be given back (unless queued already).
+  if (leaf->Users[g >> kPageBits].fetch_sub(1, std::memory_order_release) == 1) [[unlikely]]
+    Release(leaf, g >> kPageBits);
+}
+
+// Queues an empty page; a full queue gives back those of its pages that are still empty. A page
+// that took a user meanwhile is left (it is queued again when its last user goes).
+[[gnu::noinline]] void TObjectTags::Release(TLeaf* leaf, std::size_t page) noexcept {
+  std::uint32_t empty = 0;
+  if (!leaf->Users[page].compare_exchange_strong(empty, kQueued, std::memory_order_acq_rel)) return;
+  std::lock_guard lock(ReleaseLock);
+  ReleaseQueue[ReleaseQueued++] = {leaf, page};
+  if (ReleaseQueued < kReleaseBatch) return;
+  static const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
+  for (std::size_t i = 0; i < ReleaseQueued; ++i) {
+    TLeaf* l = ReleaseQueue[i].Leaf;
+    std::atomic<std::uint32_t>& users = l->Users[ReleaseQueue[i].Page];
+    std::uint32_t queued = kQueued;
+    if (!users.compare_exchange_strong(queued, kReleasing, std::memory_order_acq_rel)) {
+      users.fetch_and(~kQueued, std::memory_order_acq_rel);
+      continue;
+    }
+    // Its words are all nil: given back, they read as nil again.
+    if (kPageBytes % systemPage == 0)
+      madvise(&l->Words[ReleaseQueue[i].Page << kPageBits], kPageBytes, MADV_DONTNEED);
+    users.fetch_and(~kReleasing, std::memory_order_release);
   }
-  return &leaf[g & kLeafMask];
+  ReleaseQueued = 0;
 }
 
-std::atomic<TObjectTag>* TObjectTags::MakeLeaf(TSlot slot) noexcept {
-  constexpr std::size_t kLeafBytes = sizeof(TObjectTag) << kLeafBits;
-  void* m = mmap(nullptr, kLeafBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (m == MAP_FAILED) std::terminate();  // an object that cannot be told from its successor cannot be made safely
-  auto* fresh = static_cast<std::atomic<TObjectTag>*>(m);
-  std::atomic<TObjectTag>* seen = nullptr;
-  if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
-  munmap(m, kLeafBytes);  // another thread made it first
-  return seen;
-}
+// Every object's birth and death: the tag table's steps are taken in line (flatten), its rare
+// roads (a new leaf, a page given back, a new block of serials) stay calls.
+[[gnu::flatten]] TObject::TObject() noexcept { ObjectTags.Born(this); }
 
-TObject::TObject() noexcept { ObjectTags.Born(this); }
-
-TObject::~TObject() {
-  // A plain delete, or a member object: its tag goes here (Free took it already).
-  ObjectTags.Gone(this);
+[[gnu::flatten]] TObject::~TObject() {
+  // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
+  // already): a search no longer finds the object's slots as its own.
+  ObjectTags.Died(this);
   DetachWeakRefs();
 }
 
-void TObject::Free() {
+[[gnu::flatten]] void TObject::Free() {
   // Gone for every reader from here on: weak references and list slots read nil.
   const TObjectTag tag = ObjectTags.Gone(this);
   DetachWeakRefs();

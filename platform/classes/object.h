@@ -105,57 +105,97 @@ TObject* VarToObject(const Variant& v);
 
 // An object's identity beside its address. Lists keep plain pointers, and a slot may still hold an
 // object freed since (by a script, by native code, by its owner) after another object has taken its
-// address. Each object takes a tag at its address when it is made, different from the tag of every
-// object that lived there before; a slot keeps the tag of what it stored beside the pointer, and
-// TaggedObject answers the object only while the object at that address still bears the tag: a
-// freed object reads nil, and so does whatever took its address since. Decided by the address
-// alone, what p points at is never read.
-using TObjectTag = std::uint32_t;
+// address. Each object takes a tag when it is made, a serial number no object of the program's life
+// took before; a slot keeps the tag of what it stored beside the pointer, and TaggedObject answers
+// the object only while the object at that address still bears the tag: a freed object reads nil,
+// and so does whatever took its address since. Decided by the address alone, what p points at is
+// never read.
+//
+// The serials are 62 bits: a thread takes them from a shared count a block at a time, so no run
+// comes near the end (a billion objects a second would take 146 years).
+using TObjectTag = std::uint64_t;
 
 // The tags by address: a word for every 16 bytes of the address space where objects live, in
 // leaves of 64 MB of addresses made on first use (reserved, not committed: only the pages objects
-// touch become resident). Live objects start at least 16 bytes apart (an object is two words, one
+// touch become resident). The low 2^47 bytes (all of user space on x86-64) are found through one
+// table; higher addresses (48- and 57-bit layouts) through a table of such tables made on first
+// use, one step more. Live objects start at least 16 bytes apart (an object is two words, one
 // inside another starts after its host's two), so a word belongs to one live object at a time.
-// Its bits: 0 an object lives there; 1 the address's bit 3 (objects are 8-byte aligned: a pointer
-// into the middle of one is no object); the rest a generation, one more for every object made
-// there. Making an object writes its word and freeing it clears bit 0: two stores, next to the
-// words of the objects made beside it, and no lock (one object at a time owns a word; the
-// allocator orders the hand-over of its address between threads). The reading is inline: every
-// list store reads a tag.
+// Its bits: 0 the object lives; 1 the address's bit 3 (objects are 8-byte aligned: a pointer into
+// the middle of one is no object); the rest its serial. Free clears bit 0 and leaves the rest, so
+// a search by identity still finds the slots of an object being freed; the word is cleared when
+// the object is gone. Each page of words counts the objects that use it, and a page none uses any
+// more is given back to the system, a few at a time, so the table holds what lives, not what ever
+// lived. Making and freeing an object are a few stores and two counts, next to the words of the
+// objects made beside it, and no lock (one object at a time owns a word; the allocator orders the
+// hand-over of its address between threads). The reading is inline: every list store reads a tag.
 class TObjectTags {
  public:
+  static constexpr int kGranuleBits = 4;
+  static constexpr int kLeafBits = 22;                 // granules in a leaf
+  static constexpr int kDirectBits = 47;               // addresses one table covers
+  static constexpr int kPageBits = 13;                 // words in a page given back whole (64 KB)
+  static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
+  static constexpr std::size_t kLeafPages = kLeafGranules >> kPageBits;
+  static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
+
+  struct TLeaf {
+    std::atomic<TObjectTag> Words[kLeafGranules];  // first: its pages start at the system's pages
+    std::atomic<std::uint32_t> Users[kLeafPages];  // objects using each page, and its marks
+  };
+  using TTable = TLeaf* [kTableLeaves];
+
+  // The tag of the object living at p; 0 when none does.
   TObjectTag Of(const void* p) const noexcept {
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    if (!a || (a & 7) || (a >> kAddressBits)) return 0;
-    const auto g = a >> kGranuleBits;
-    const std::atomic<TObjectTag>* leaf = Slot(g).load(std::memory_order_acquire);
-    if (!leaf) return 0;
-    const TObjectTag tag = leaf[g & kLeafMask].load(std::memory_order_relaxed);
-    return (tag & 1) && (tag >> 1 & 1) == Bit3(p) ? tag : 0;
+    const TObjectTag w = WordAt(p);
+    return w & 1 ? w : 0;
+  }
+  // The tag of the object at p while it lives or is being freed (its destructor may still take it
+  // out of lists); 0 when none is.
+  TObjectTag Going(const void* p) const noexcept {
+    const TObjectTag w = WordAt(p);
+    return w ? w | 1 : 0;
   }
 
  private:
   friend class TObject;
+  friend struct TObjectTagsTesting;
   TObjectTag Born(const void* p) noexcept;
   TObjectTag Gone(const void* p) noexcept;  // the tag it took away (0 when gone already)
   void Back(const void* p, TObjectTag tag) noexcept;
+  void Died(const void* p) noexcept;  // gone: its word cleared, its page has one user fewer
 
-  static constexpr int kAddressBits = 47;  // the user half of the address space
-  static constexpr int kGranuleBits = 4;
-  static constexpr int kLeafBits = 22;
-  static constexpr std::uintptr_t kLeafMask = (std::uintptr_t(1) << kLeafBits) - 1;
-  static constexpr std::size_t kLeaves = std::size_t(1) << (kAddressBits - kGranuleBits - kLeafBits);
-
-  using TSlot = std::atomic_ref<std::atomic<TObjectTag>*>;
-  TSlot Slot(std::uintptr_t granule) const noexcept { return TSlot(FLeaves[granule >> kLeafBits]); }
+  // The word at p with its address bit matched (0 when it does not match or there is none).
+  TObjectTag WordAt(const void* p) const noexcept {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    if (a & 7) return 0;
+    const TLeaf* leaf;
+    if (!(a >> kDirectBits)) [[likely]]
+      leaf = LeafSlot(FTable, a).load(std::memory_order_acquire);
+    else
+      leaf = HighLeaf(a);
+    if (!leaf) return 0;
+    const TObjectTag w = leaf->Words[(a >> kGranuleBits) & (kLeafGranules - 1)].load(std::memory_order_relaxed);
+    return (w >> 1 ^ a >> 3) & 1 ? 0 : w;
+  }
+  using TLeafSlot = std::atomic_ref<TLeaf*>;
+  static TLeafSlot LeafSlot(const TTable& table, std::uintptr_t a) noexcept {
+    return TLeafSlot(const_cast<TLeaf*&>(table[(a >> (kGranuleBits + kLeafBits)) & (kTableLeaves - 1)]));
+  }
   static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
-  std::atomic<TObjectTag>* Word(const void* p, bool make) noexcept;
-  static std::atomic<TObjectTag>* MakeLeaf(TSlot slot) noexcept;
+  const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;  // the slower road above 2^47
+  TLeaf* Leaf(const void* p) noexcept;                     // made on first use
+  TLeaf* MakeLeaf(std::uintptr_t a) noexcept;
+  void Release(TLeaf* leaf, std::size_t page) noexcept;
+  // No serial below next is handed out from here on; this thread's block ends left serials later.
+  static void SkipSerials(TObjectTag next, TObjectTag left) noexcept;
 
   // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
   // clang takes to prove a constant initializer, and the tags must be ready before any object of
   // another unit's static initialisation is made (object.cpp defines the table constinit).
-  mutable std::atomic<TObjectTag>* FLeaves[kLeaves] = {};
+  TTable FTable = {};
+  // The tables of the addresses above 2^47, by the bits above 47.
+  TTable* FHigh[std::size_t(1) << (64 - kDirectBits)] = {};
 };
 extern TObjectTags ObjectTags;
 
@@ -167,6 +207,23 @@ inline TObjectTag ObjectTag(const void* p) noexcept { return ObjectTags.Of(p); }
 inline TObject* TaggedObject(const void* p, TObjectTag tag) noexcept {
   return tag && ObjectTags.Of(p) == tag ? static_cast<TObject*>(const_cast<void*>(p)) : nullptr;
 }
+
+// A stored pointer and the tag its object bore when stored (0 for nil and for what is no object).
+// Lists keep these; two slots are the same object's when both pointer and tag agree.
+struct TObjectSlot {
+  void* Ptr = nullptr;
+  TObjectTag Tag = 0;
+  // p as it is now: stored into a slot.
+  static TObjectSlot Of(const void* p) noexcept { return {const_cast<void*>(p), ObjectTag(p)}; }
+  // p as native code names it when it searches a list: the object living or being freed there (its
+  // own destructor may take it out of lists), or, when none is, whatever the slot holds at p.
+  static TObjectSlot Named(const void* p) noexcept { return {const_cast<void*>(p), ObjectTags.Going(p)}; }
+  // This named slot is the one stored: the same pointer, and the same object where one is named.
+  bool Names(const TObjectSlot& stored) const noexcept { return stored.Ptr == Ptr && (!Tag || stored.Tag == Tag); }
+  // The object stored while it lives; nil once it is gone (also when another took its address).
+  TObject* Held() const noexcept { return TaggedObject(Ptr, Tag); }
+  bool operator==(const TObjectSlot&) const = default;
+};
 
 // Runs AfterConstruction; when it raises, the object is freed and the exception goes on.
 void RunAfterConstruction(TObject* obj);

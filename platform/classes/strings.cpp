@@ -16,9 +16,7 @@ void TStrings::IndexError(int index) const {
   throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
-TObject* TStrings::GetObject(int) const { return nullptr; }
-
-TObjectTag TStrings::GetObjectTag(int index) const { return ObjectTag(GetObject(index)); }
+TObjectSlot TStrings::GetSlot(int) const { return {}; }
 
 // Copies and moves below carry the slot's object only while it is the one stored: a gone one
 // becomes nil, never a dangling pointer or whatever took its address.
@@ -35,7 +33,7 @@ void TStrings::Put(int index, const std::string& s) {
   EndUpdate();
 }
 
-void TStrings::PutObject(int, TObject*) {}
+void TStrings::PutSlot(int, const TObjectSlot&) {}
 
 int TStrings::Add(const std::string& s) {
   int i = GetCount();
@@ -116,8 +114,9 @@ int TStrings::IndexOfName(std::string_view name) const {
 }
 
 int TStrings::IndexOfObject(const TObject* obj) const {
+  const TObjectSlot named = TObjectSlot::Named(obj);
   for (int i = 0; i < GetCount(); ++i)
-    if (GetObject(i) == obj) return i;
+    if (named.Names(GetSlot(i))) return i;
   return -1;
 }
 
@@ -355,7 +354,7 @@ TStringList::~TStringList() {
   // Freed without Free: owned objects still go.
   if (FOwnsObjects)
     for (auto& item : FList)
-      if (TObject* o = TaggedObject(std::exchange(item.O, nullptr), item.T)) {
+      if (TObject* o = std::exchange(item.O, {}).Held()) {
         try {
           o->Free();
         } catch (...) {
@@ -389,14 +388,9 @@ std::string TStringList::Get(int index) const {
   return FList[std::size_t(index)].S;
 }
 
-TObject* TStringList::GetObject(int index) const {
+TObjectSlot TStringList::GetSlot(int index) const {
   if (index < 0 || index >= GetCount()) IndexError(index);
   return FList[std::size_t(index)].O;
-}
-
-TObjectTag TStringList::GetObjectTag(int index) const {
-  if (index < 0 || index >= GetCount()) IndexError(index);
-  return FList[std::size_t(index)].T;
 }
 
 void TStringList::Put(int index, const std::string& s) {
@@ -407,18 +401,16 @@ void TStringList::Put(int index, const std::string& s) {
   Changed();
 }
 
-void TStringList::PutObject(int index, TObject* obj) {
+void TStringList::PutSlot(int index, const TObjectSlot& slot) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
-  TItem& item = FList[std::size_t(index)];
-  item.O = obj;
-  item.T = ObjectTag(obj);
+  FList[std::size_t(index)].O = slot;
   Changed();
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* obj) {
   Changing();
-  FList.insert(FList.begin() + index, TItem{s, obj, ObjectTag(obj)});
+  FList.insert(FList.begin() + index, TItem{s, TObjectSlot::Of(obj)});
   Changed();
 }
 
@@ -444,7 +436,7 @@ void TStringList::Delete(int index) {
   if (index < 0 || index >= GetCount()) IndexError(index);
   Changing();
   // An owned object freed while the list held it (by a script, by native code) is not freed again.
-  TObject* obj = TaggedObject(FList[std::size_t(index)].O, FList[std::size_t(index)].T);
+  TObject* obj = FList[std::size_t(index)].O.Held();
   FList.erase(FList.begin() + index);
   if (FOwnsObjects && obj) obj->Free();
   Changed();
@@ -457,7 +449,7 @@ void TStringList::Clear() {
   old.swap(FList);
   if (FOwnsObjects)
     for (auto& item : old)
-      if (TObject* obj = TaggedObject(item.O, item.T)) obj->Free();
+      if (TObject* obj = item.O.Held()) obj->Free();
   Changed();
 }
 

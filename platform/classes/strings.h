@@ -21,22 +21,26 @@ class TStrings : public TPersistent {
   // ---- the primitives a descendant provides
   virtual int GetCount() const = 0;
   virtual std::string Get(int index) const = 0;
-  virtual TObject* GetObject(int index) const;  // nil in the base
+  // A line's object is kept as a slot (object.h): the pointer and the tag of what was stored, so a
+  // list of any kind tells the object it stored from one that took its address since. Nil in the
+  // base, which keeps no objects; a kind that keeps them stores the slots it is given.
+  virtual TObjectSlot GetSlot(int index) const;
   virtual void Put(int index, const std::string& s);
-  virtual void PutObject(int index, TObject* obj);  // ignored in the base
+  virtual void PutSlot(int index, const TObjectSlot& slot);  // ignored in the base
   virtual void Insert(int index, const std::string& s) = 0;
   virtual void Delete(int index) = 0;
   virtual void Clear() = 0;
 
   int Count() const { return GetCount(); }
   std::string Strings(int index) const { return Get(index); }
+  // The pointer stored, as native code stored it (it may be gone).
+  TObject* GetObject(int index) const { return static_cast<TObject*>(GetSlot(index).Ptr); }
   TObject* Objects(int index) const { return GetObject(index); }
-  // The tag (object.h) of the object the slot stored. A list that keeps it beside the slot answers
-  // that; the base can only answer the tag of whatever lives at the slot's address now.
-  virtual TObjectTag GetObjectTag(int index) const;
+  // Stores obj with its tag.
+  void PutObject(int index, TObject* obj) { PutSlot(index, TObjectSlot::Of(obj)); }
   // The object the slot stored while it lives; nil once it is gone, also when another object has
-  // taken its address since (for a list that keeps tags). What scripts and copies read.
-  TObject* HeldObject(int index) const { return TaggedObject(GetObject(index), GetObjectTag(index)); }
+  // taken its address since. What scripts and copies read.
+  TObject* HeldObject(int index) const { return GetSlot(index).Held(); }
   virtual int Add(const std::string& s);
   // Virtual so that a list with its own rule for duplicates (the first line wins) keeps it when
   // reached through TStrings (AddStrings, Assign, any caller holding the base).
@@ -48,6 +52,7 @@ class TStrings : public TPersistent {
   virtual void Move(int curIndex, int newIndex);
   virtual int IndexOf(std::string_view s) const;
   int IndexOfName(std::string_view name) const;
+  // By identity (TObjectSlot::Named), as TList::IndexOf.
   int IndexOfObject(const TObject* obj) const;
   // Lines compared as the list compares them (the base ignores letter case).
   virtual int CompareStrings(std::string_view a, std::string_view b) const;
@@ -121,10 +126,9 @@ class TStringList : public TStrings {
 
   int GetCount() const override { return int(FList.size()); }
   std::string Get(int index) const override;
-  TObject* GetObject(int index) const override;
-  TObjectTag GetObjectTag(int index) const override;
+  TObjectSlot GetSlot(int index) const override;
   void Put(int index, const std::string& s) override;
-  void PutObject(int index, TObject* obj) override;
+  void PutSlot(int index, const TObjectSlot& slot) override;
   void Insert(int index, const std::string& s) override;
   void Delete(int index) override;
   void Clear() override;
@@ -158,8 +162,7 @@ class TStringList : public TStrings {
  private:
   struct TItem {
     std::string S;
-    TObject* O = nullptr;
-    TObjectTag T = 0;  // O's tag when it was stored
+    TObjectSlot O;
   };
   std::vector<TItem> FList;
   bool FSorted = false;

@@ -559,7 +559,8 @@ void TPage::SetParent(TWinControl* AParent) {
 // ---------------------------------------------------------------------------------------------
 int TNotebookPages::GetCount() const { return FNotebook->PageCount(); }
 std::string TNotebookPages::Get(int index) const { return FNotebook->Page(index)->Caption(); }
-TObject* TNotebookPages::GetObject(int index) const { return FNotebook->Page(index); }
+// The notebook's pages live while they are its pages: each line's object is its page as it is now.
+TObjectSlot TNotebookPages::GetSlot(int index) const { return TObjectSlot::Of(FNotebook->Page(index)); }
 void TNotebookPages::Put(int index, const std::string& s) { FNotebook->Page(index)->SetText(s); }
 
 void TNotebookPages::Insert(int index, const std::string& s) {

@@ -153,7 +153,7 @@ class TNotebookPages : public TStrings {
   explicit TNotebookPages(TNotebook* Notebook) : FNotebook(Notebook) {}
   int GetCount() const override;
   std::string Get(int index) const override;
-  TObject* GetObject(int index) const override;
+  TObjectSlot GetSlot(int index) const override;
   void Put(int index, const std::string& s) override;
   void Insert(int index, const std::string& s) override;
   void Delete(int index) override;

@@ -1204,13 +1204,14 @@ void TStringGridStrings::Put(int i, const std::string& s) {
   if (FColumn) FGrid->SetCells(FIndex, i, s);
   else FGrid->SetCells(i, FIndex, s);
 }
-TObject* TStringGridStrings::GetObject(int i) const {
-  return FColumn ? FGrid->Objects(FIndex, i) : FGrid->Objects(i, FIndex);
+TObjectSlot TStringGridStrings::GetSlot(int i) const {
+  const int col = FColumn ? FIndex : i, row = FColumn ? i : FIndex;
+  return {FGrid->Objects(col, row), FGrid->ObjectTag(col, row)};
 }
-TObjectTag TStringGridStrings::GetObjectTag(int i) const {
-  return FColumn ? FGrid->ObjectTag(FIndex, i) : FGrid->ObjectTag(i, FIndex);
-}
-void TStringGridStrings::PutObject(int i, TObject* obj) {
+// The cell takes the object's tag itself: a slot handed over was taken now (TStrings::PutObject) or
+// read through HeldObject (copies), so the tags agree.
+void TStringGridStrings::PutSlot(int i, const TObjectSlot& slot) {
+  auto* obj = static_cast<TObject*>(slot.Ptr);
   if (FColumn) FGrid->SetObjects(FIndex, i, obj);
   else FGrid->SetObjects(i, FIndex, obj);
 }

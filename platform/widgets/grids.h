@@ -306,9 +306,8 @@ class TStringGridStrings : public TStrings {
   int GetCount() const override;
   std::string Get(int index) const override;
   void Put(int index, const std::string& s) override;
-  TObject* GetObject(int index) const override;
-  TObjectTag GetObjectTag(int index) const override;
-  void PutObject(int index, TObject* obj) override;
+  TObjectSlot GetSlot(int index) const override;
+  void PutSlot(int index, const TObjectSlot& slot) override;
   // Fills the first empty cell; a full line raises.
   int Add(const std::string& s) override;
   void Insert(int index, const std::string& s) override;

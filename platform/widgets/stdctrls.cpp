@@ -624,14 +624,9 @@ std::string TItemStrings::Get(int index) const {
   return FItems[std::size_t(index)].S;
 }
 
-TObject* TItemStrings::GetObject(int index) const {
+TObjectSlot TItemStrings::GetSlot(int index) const {
   if (index < 0 || index >= GetCount()) IndexError(index);
   return FItems[std::size_t(index)].Obj;
-}
-
-TObjectTag TItemStrings::GetObjectTag(int index) const {
-  if (index < 0 || index >= GetCount()) IndexError(index);
-  return FItems[std::size_t(index)].Tag;
 }
 
 void TItemStrings::Put(int index, const std::string& s) {
@@ -640,16 +635,14 @@ void TItemStrings::Put(int index, const std::string& s) {
   Notify(index, false, false);
 }
 
-void TItemStrings::PutObject(int index, TObject* obj) {
+void TItemStrings::PutSlot(int index, const TObjectSlot& slot) {
   if (index < 0 || index >= GetCount()) IndexError(index);
-  TItem& item = FItems[std::size_t(index)];
-  item.Obj = obj;
-  item.Tag = ObjectTag(obj);
+  FItems[std::size_t(index)].Obj = slot;
 }
 
 void TItemStrings::Insert(int index, const std::string& s) {
   if (index < 0 || index > GetCount()) IndexError(index);
-  FItems.insert(FItems.begin() + index, TItem{s, nullptr});
+  FItems.insert(FItems.begin() + index, TItem{s, {}});
   Notify(index, true, false);
 }
 

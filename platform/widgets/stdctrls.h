@@ -337,10 +337,9 @@ class TItemStrings : public TStrings {
   explicit TItemStrings(TWinControl* Owner) : FControl(Owner) {}
   int GetCount() const override { return int(FItems.size()); }
   std::string Get(int index) const override;
-  TObject* GetObject(int index) const override;
-  TObjectTag GetObjectTag(int index) const override;
+  TObjectSlot GetSlot(int index) const override;
   void Put(int index, const std::string& s) override;
-  void PutObject(int index, TObject* obj) override;
+  void PutSlot(int index, const TObjectSlot& slot) override;
   void Insert(int index, const std::string& s) override;
   void Delete(int index) override;
   void Clear() override;
@@ -358,8 +357,7 @@ class TItemStrings : public TStrings {
   void Notify(int index, bool inserted, bool deleted);
   struct TItem {
     std::string S;
-    TObject* Obj = nullptr;
-    TObjectTag Tag = 0;  // Obj's tag when it was stored
+    TObjectSlot Obj;
   };
   TWinControl* FControl;
   std::vector<TItem> FItems;

@@ -18,9 +18,9 @@ struct THooked : TList {
   std::vector<std::string> Log;
 
  protected:
-  void Notify(void* p, TListNotification a) override {
+  void Notify(const TObjectSlot& s, TListNotification a) override {
     static const char* n[] = {"added", "extracted", "deleted"};
-    Log.push_back(std::string(n[a]) + " " + *static_cast<std::string*>(p));
+    Log.push_back(std::string(n[a]) + " " + *static_cast<std::string*>(s.Ptr));
   }
 };
 

@@ -5,12 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/classes/lists.h"
 #include "platform/classes/persistent.h"
@@ -18,7 +25,24 @@
 #include "platform/rtl/exceptions.h"
 #include "tests/classes/reusedlist.h"
 
-namespace qor::test {
+namespace qor {
+
+// The table's own roads, reached without an object: an address the system never gives this process
+// (above 2^47 on x86-64) is only a number to the table.
+struct TObjectTagsTesting {
+  static TObjectTag Born(std::uintptr_t a) { return ObjectTags.Born(reinterpret_cast<void*>(a)); }
+  static TObjectTag Gone(std::uintptr_t a) { return ObjectTags.Gone(reinterpret_cast<void*>(a)); }
+  static void Died(std::uintptr_t a) { ObjectTags.Died(reinterpret_cast<void*>(a)); }
+  static void SkipSerials(TObjectTag next, TObjectTag left) { TObjectTags::SkipSerials(next, left); }
+  // The page of words that holds p's word.
+  static const void* WordPage(const void* p) {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
+    return &ObjectTags.Leaf(p)->Words[g >> TObjectTags::kPageBits << TObjectTags::kPageBits];
+  }
+};
+
+namespace test {
 namespace {
 
 // Refuses to go once: Free raises from BeforeDestruction and the object stays.
@@ -123,22 +147,155 @@ TEST(ObjectTag, ManyObjectsMadeAndFreedInAnyOrder) {
   }
 }
 
-// Objects are made and freed on any thread.
-TEST(ObjectTag, ObjectsOfSeveralThreads) {
+// A bare object placed in an arena the test owns, so threads can make and free objects at
+// addresses they choose.
+class TBare : public TObject {
+  QOR_CLASS(TBare, TObject)
+};
+
+// Blocks of 64 bytes in one range aligned to a page of tag words, freed at the end.
+struct TArena {
+  static constexpr std::size_t kBlock = 64;
+  std::size_t Blocks;
+  std::byte* Base;
+  explicit TArena(std::size_t blocks)
+      : Blocks(blocks), Base(static_cast<std::byte*>(::operator new(blocks * kBlock, std::align_val_t(1 << 20)))) {}
+  ~TArena() { ::operator delete(Base, std::align_val_t(1 << 20)); }
+  void* At(std::size_t i) const { return Base + i * kBlock; }
+};
+
+// Threads make and free objects in one range of addresses, each in blocks between the others'
+// (their words side by side in the same pages of the table), few alive at a time so that pages
+// empty and are given back while other threads make objects in them. Every live object keeps its
+// tag; a freed one, and the object after it at its address, never answer to its tag.
+TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
+  constexpr int kThreads = 4;
+  TArena arena(1 << 16);  // 4 MB: 32 pages of tag words
+  std::vector<std::vector<std::string>> faults(kThreads);
   std::vector<std::thread> threads;
-  std::vector<int> wrong(4, 0);
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([t, &wrong] {
-      std::vector<TObject*> mine;
-      for (int i = 0; i < 5000; ++i) mine.push_back(New<TPersistent>());
-      for (TObject* o : mine)
-        if (!ObjectTag(o)) ++wrong[std::size_t(t)];
-      for (TObject* o : mine) o->Free();
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &arena, &faults] {
+      std::mt19937 random(unsigned(t) + 1);
+      std::vector<TObjectTag> tagAt(arena.Blocks / kThreads, 0);  // my blocks' objects (0: none)
+      std::vector<TObjectTag> lastAt(arena.Blocks / kThreads, 0);
+      std::vector<std::size_t> live;
+      auto fault = [&](const char* what, std::size_t i) {
+        if (faults[std::size_t(t)].size() < 5) faults[std::size_t(t)].push_back(std::string(what) + " at block " + std::to_string(i));
+      };
+      for (int step = 0; step < 60000; ++step) {
+        if (live.size() < 6 || (live.size() < 24 && random() % 2)) {
+          const std::size_t mine = random() % tagAt.size();
+          if (tagAt[mine]) continue;
+          void* at = arena.At(mine * kThreads + std::size_t(t));
+          auto* o = new (at) TBare;
+          tagAt[mine] = ObjectTag(o);
+          if (!tagAt[mine] || tagAt[mine] == lastAt[mine]) fault("a new object's tag is nil or its predecessor's", mine);
+          if (TaggedObject(at, lastAt[mine])) fault("a gone object answers through the newcomer", mine);
+          live.push_back(mine);
+        } else {
+          const std::size_t k = random() % live.size();
+          const std::size_t mine = live[k];
+          live[k] = live.back();
+          live.pop_back();
+          auto* o = static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)));
+          if (ObjectTag(o) != tagAt[mine]) fault("a live object lost its tag", mine);
+          o->~TBare();
+          if (ObjectTag(o) || TaggedObject(o, tagAt[mine])) fault("a freed object still answers", mine);
+          lastAt[mine] = std::exchange(tagAt[mine], 0);
+        }
+      }
+      for (std::size_t mine : live) static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)))->~TBare();
     });
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(wrong, std::vector<int>(4, 0));
+  EXPECT_EQ(faults, std::vector<std::vector<std::string>>(kThreads));
 }
 
+// The table's pages of words that no live object uses any more go back to the system: after many
+// objects made and freed over a range, the pages of words for that range are no longer resident
+// (but for the few a page queue holds back).
+TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
+  const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
+  TArena arena(1 << 17);  // 8 MB: 64 pages of tag words
+  std::vector<TBare*> made;
+  for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(new (arena.At(i)) TBare);
+  auto residentPages = [&] {
+    std::size_t resident = 0;
+    // One page of tag words (64 KB) covers 128 KB of addresses: 2048 blocks.
+    for (std::size_t i = 0; i < arena.Blocks; i += 2048) {
+      const void* page = TObjectTagsTesting::WordPage(arena.At(i));
+      std::vector<unsigned char> in(64 * 1024 / systemPage + 1);
+      if (mincore(const_cast<void*>(page), 64 * 1024, in.data()) != 0) return std::size_t(9999);
+      bool any = false;
+      for (std::size_t k = 0; k < 64 * 1024 / systemPage; ++k) any |= in[k] & 1;
+      resident += any;
+    }
+    return resident;
+  };
+  EXPECT_EQ(residentPages(), 64u);
+  // One object kept in the last page holds that page.
+  for (std::size_t i = 0; i + 1 < made.size(); ++i) made[i]->~TBare();
+  EXPECT_LE(residentPages(), 8u);
+  EXPECT_NE(ObjectTag(made.back()), 0u);
+  made.back()->~TBare();
+}
+
+// Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
+// 57-bit one higher still) take the slower road: tags there are made, told and cleared as below,
+// and an address that differs only above bit 47 is another address.
+TEST(ObjectTag, AddressesAboveTheDirectTable) {
+  using T = TObjectTagsTesting;
+  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 48) - 64, (std::uintptr_t(1) << 56) + 4096,
+                                 (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(15)}) {
+    SCOPED_TRACE(a);
+    const void* p = reinterpret_cast<void*>(a);
+    const void* low = reinterpret_cast<void*>(a & ((std::uintptr_t(1) << 47) - 1));
+    EXPECT_EQ(ObjectTag(p), 0u);
+    const TObjectTag first = T::Born(a);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(ObjectTag(p), first);
+    EXPECT_EQ(TaggedObject(p, first), p);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const char*>(p) + 8), 0u);
+    EXPECT_NE(ObjectTag(low), first);
+    EXPECT_EQ(T::Gone(a), first);
+    EXPECT_EQ(ObjectTag(p), 0u);
+    EXPECT_EQ(TObjectSlot::Named(p).Tag, first);  // being freed: still itself to a search
+    T::Died(a);
+    EXPECT_EQ(TObjectSlot::Named(p).Tag, 0u);
+    const TObjectTag second = T::Born(a);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(TaggedObject(p, first), nullptr);
+    T::Gone(a);
+    T::Died(a);
+  }
+}
+
+// A tag is never taken again: the serials run past the ends of the counts a 30- or 32-bit word
+// would hold, and past this thread's block into the next, at one address, and every object made
+// there has a tag of its own; a slot of each reads nil once the next is made.
+TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
+  TSpareFreed spare;
+  for (const TObjectTag end : {TObjectTag(1) << 30, TObjectTag(1) << 32}) {
+    SCOPED_TRACE(end);
+    std::set<TObjectTag> seen;
+    TList slots;
+    TReusedList* o = New<TReusedList>();
+    void* at = o;
+    slots.Add(o);
+    seen.insert(ObjectTag(o));
+    o->Free();
+    TObjectTagsTesting::SkipSerials(end - 3, 5);  // the block ends two serials past the old end
+    for (int i = 0; i < 8; ++i) {
+      o = New<TReusedList>();
+      ASSERT_EQ(static_cast<void*>(o), at);
+      EXPECT_TRUE(seen.insert(ObjectTag(o)).second) << "tag " << ObjectTag(o) << " again";
+      for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
+      slots.Add(o);
+      o->Free();
+    }
+    EXPECT_EQ(seen.size(), 9u);
+    EXPECT_GE(*seen.rbegin() >> 2, end);
+  }
+}
 
 // A slot's tag moves with its pointer through every reordering, and copies carry the object only
 // while it is the one stored: a gone one (its block taken by another since) copies as nil.
@@ -180,11 +337,14 @@ TEST(ObjectTag, SlotsKeepTheirObjectsThroughMovesAndCopies) {
   list.Pack();  // drops the nil pointer, keeps the stale one (not nil to native code)
   ASSERT_EQ(list.Count(), 3);
   EXPECT_EQ(count(nullptr), 1);
-  const int stale = list.IndexOf(gone);
-  list.Extract(gone);
+  // The stale slot is not the newcomer's place; found by its pointer, it goes.
   EXPECT_EQ(list.IndexOf(gone), -1);
-  list.Insert(std::min(stale, list.Count()), gone);  // stored again: it is the newcomer now
-  EXPECT_EQ(list.HeldObject(std::min(stale, list.Count() - 1)), newcomer);
+  const int stale = int(std::find_if(list.begin(), list.end(), [&](const TObjectSlot& s) { return s.Ptr == gone; }) - list.begin());
+  ASSERT_LT(stale, list.Count());
+  list.Delete(stale);
+  list.Insert(stale, gone);  // stored again: it is the newcomer now
+  EXPECT_EQ(list.HeldObject(stale), newcomer);
+  EXPECT_EQ(list.IndexOf(gone), stale);
   list.SetCount(5);
   list.SetCapacity(5);
   EXPECT_EQ(list.HeldObject(4), nullptr);
@@ -237,22 +397,21 @@ TEST(ObjectTag, AnOwningListNeverFreesAnObjectFreedAlready) {
   }
 }
 
-// What the tags cannot follow. A list kind that keeps no tag (the base TStrings answers the tag of
-// whatever lives at the address now) reads the newcomer; so does a list native code fills by
-// copying pointers after the object went, since the copy stores the pointer anew.
+// A string list kind of its own, written as simply as a kind can be: it keeps the slots it is
+// given, so it tells the object it stored from a newcomer at its address like every other kind.
 class TRawStrings : public TStrings {
   QOR_CLASS(TRawStrings, TStrings)
   int GetCount() const override { return int(FItems.size()); }
   std::string Get(int) const override { return {}; }
-  TObject* GetObject(int i) const override { return FItems[std::size_t(i)]; }
-  void PutObject(int i, TObject* o) override { FItems[std::size_t(i)] = o; }
-  void Insert(int i, const std::string&) override { FItems.insert(FItems.begin() + i, nullptr); }
+  TObjectSlot GetSlot(int i) const override { return FItems[std::size_t(i)]; }
+  void PutSlot(int i, const TObjectSlot& o) override { FItems[std::size_t(i)] = o; }
+  void Insert(int i, const std::string&) override { FItems.insert(FItems.begin() + i, TObjectSlot()); }
   void Delete(int i) override { FItems.erase(FItems.begin() + i); }
   void Clear() override { FItems.clear(); }
-  std::vector<TObject*> FItems;
+  std::vector<TObjectSlot> FItems;
 };
 
-TEST(ObjectTag, KindsThatKeepNoTagReadWhatTookTheAddress) {
+TEST(ObjectTag, EveryStringsKindAndEveryCopyReadsNilForTheNewcomer) {
   TSpareFreed spare;
   TRawStrings raw;
   TList source;
@@ -263,13 +422,91 @@ TEST(ObjectTag, KindsThatKeepNoTagReadWhatTookTheAddress) {
   TReusedList* newcomer = New<TReusedList>();
   ASSERT_EQ(static_cast<void*>(newcomer), static_cast<void*>(first));
   EXPECT_EQ(source.HeldObject(0), nullptr);
+  EXPECT_EQ(raw.HeldObject(0), nullptr);
+  EXPECT_EQ(raw.IndexOfObject(newcomer), -1);
   TList copy;
-  for (void* p : source) copy.Add(p);
+  for (const TObjectSlot& slot : source) copy.Add(slot.Held());
+  EXPECT_EQ(copy.HeldObject(0), nullptr);
+  TStringList strings;
+  strings.AddStrings(&raw);
+  EXPECT_EQ(strings.HeldObject(0), nullptr);
+  raw.PutObject(0, newcomer);  // stored anew: the newcomer's slot
   EXPECT_EQ(raw.HeldObject(0), newcomer);
-  EXPECT_EQ(copy.HeldObject(0), newcomer);
+  EXPECT_EQ(raw.IndexOfObject(newcomer), 0);
   newcomer->Free();
   EXPECT_EQ(raw.HeldObject(0), nullptr);
 }
 
+// Native searches go by identity: a slot whose object went is not the place of the newcomer that
+// took its address, for IndexOf, Remove and Extract of a list and an owning list, IndexOfObject of
+// a string list, and an owning list's Delete, Clear and destructor free only the objects they hold.
+// An object being freed still finds its own slots (its destructor takes it out of lists), and a
+// pointer that is no object is found by address.
+TEST(ObjectTag, NativeSearchesGoByIdentity) {
+  TSpareFreed spare;
+  enum TWay { Search, RemoveIt, ExtractIt, DeleteIt, ClearIt, FreeList };
+  for (const TWay way : {Search, RemoveIt, ExtractIt, DeleteIt, ClearIt, FreeList}) {
+    SCOPED_TRACE(int(way));
+    const int before = TReusedList::Alive;
+    auto* owning = New<TObjectList>(true);
+    auto* plain = New<TList>();
+    TStringList strings;
+    TReusedList* first = New<TReusedList>();
+    owning->Add(first);
+    plain->Add(first);
+    strings.AddObject("a", first);
+    first->Free();
+    TReusedList* newcomer = New<TReusedList>();
+    ASSERT_EQ(static_cast<void*>(newcomer), static_cast<void*>(first));
+    switch (way) {
+      case Search:
+        EXPECT_EQ(owning->IndexOf(newcomer), -1);
+        EXPECT_EQ(plain->IndexOf(newcomer), -1);
+        EXPECT_EQ(strings.IndexOfObject(newcomer), -1);
+        owning->Add(newcomer);
+        EXPECT_EQ(owning->IndexOf(newcomer), 1);
+        EXPECT_EQ(owning->Extract(newcomer), newcomer);
+        break;
+      case RemoveIt:
+        EXPECT_EQ(owning->Remove(newcomer), -1);
+        EXPECT_EQ(plain->Remove(newcomer), -1);
+        EXPECT_EQ(owning->Count(), 1);
+        EXPECT_EQ(plain->Count(), 1);
+        break;
+      case ExtractIt:
+        // Not handed over: the stale slot is not the newcomer's, so the list would not free it
+        // later while the caller believes it owns it.
+        EXPECT_EQ(owning->Extract(newcomer), nullptr);
+        EXPECT_EQ(plain->Extract(newcomer), nullptr);
+        break;
+      case DeleteIt: owning->Delete(0); break;
+      case ClearIt: owning->Clear(); break;
+      case FreeList: delete owning; owning = nullptr; break;
+    }
+    EXPECT_EQ(TReusedList::Alive, before + 1) << "the newcomer was freed through a slot that was not its own";
+    EXPECT_NE(ObjectTag(newcomer), 0u);
+    if (owning) owning->Free();
+    plain->Free();
+    newcomer->Free();
+    EXPECT_EQ(TReusedList::Alive, before);
+  }
+
+  // What is no object is found by its address; an object being freed finds its own slot.
+  int notAnObject = 0;
+  TList list;
+  list.Add(&notAnObject);
+  EXPECT_EQ(list.IndexOf(&notAnObject), 0);
+  struct TLeaves : TPersistent {
+    TList* From = nullptr;
+    ~TLeaves() override { From->Remove(this); }
+  };
+  auto* leaving = new TLeaves;
+  list.Add(leaving);
+  leaving->From = &list;
+  leaving->Free();
+  EXPECT_EQ(list.Count(), 1);
+}
+
 }  // namespace
-}  // namespace qor::test
+}  // namespace test
+}  // namespace qor

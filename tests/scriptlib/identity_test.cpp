@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/qorglobals.h"
@@ -98,8 +100,9 @@ end.)"),
   second->Free();
 }
 
-// The real allocator: whatever it hands out next (with its quarantine off, the freed block), the
-// slot reads nil and the new objects stay.
+// The real allocator: the block it hands out next is the freed one once its quarantine is off (as
+// scripts/test.sh runs these again, and as a build without the sanitizers always is); the slot
+// reads nil and the new object stays.
 TEST_F(ScriptIdentity, ASlotReadsNilWhateverTheAllocatorHandsOutNext) {
   TAutoFree<TList> list(New<TList>());
   TAutoFree<TStringList> strings(New<TStringList>());
@@ -108,6 +111,10 @@ TEST_F(ScriptIdentity, ASlotReadsNilWhateverTheAllocatorHandsOutNext) {
   strings->AddObject("a", first);
   first->Free();
   TAutoFree<TStringList> second(New<TStringList>());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  if (asan && std::strstr(asan, "quarantine_size_mb=0")) ASSERT_EQ(static_cast<void*>(second.get()), static_cast<void*>(first));
+  else if (static_cast<void*>(second.get()) != static_cast<void*>(first))
+    GTEST_SKIP() << "the allocator holds freed blocks back (the sanitizers' quarantine)";
   second->Add("kept");
   SetGlobal("L", list.get());
   SetGlobal("S", strings.get());

@@ -1,0 +1,106 @@
+// What object tags cost, measured by a program small enough to build unchanged against an older
+// tree of the class library, so two builds are compared side by side:
+//
+//   tags_probe memory main|thread|buffers   resident memory (MB) after a million small objects are
+//                                           made and then freed: on the main thread, on a new
+//                                           thread, or with a 1 MB buffer kept after every 10,000
+//                                           objects (100 MB among them, freed before the
+//                                           figure is taken)
+//   tags_probe cost [rounds]                StoreDelete (1,000 objects stored in a TList and deleted)
+//                                           and MakeFree (1,000 small objects made and freed), run
+//                                           under callgrind for their instructions:
+//
+//   valgrind --tool=callgrind --callgrind-out-file=cg.out build/bench/bench/tags/tags_probe cost
+//   callgrind_annotate --inclusive=yes cg.out | grep -E 'StoreDelete|MakeFree'
+//
+// The allocator keeps glibc's defaults here (the program's own settings keep freed memory for reuse)
+// but for its small-block bins, whose blocks would never join their neighbours, and gives back what
+// it holds free before the figure is taken (malloc_trim): what is left is the program and what the
+// tags keep.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <malloc.h>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/classes/lists.h"
+#include "platform/classes/persistent.h"
+
+namespace {
+
+using namespace qor;
+
+constexpr int Objects = 1'000;
+
+double ResidentMB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+  return -1;
+}
+
+void MillionMadeAndFreed(std::vector<void*>* buffers) {
+  std::vector<TObject*> made;
+  made.reserve(1'000'000);
+  for (int i = 0; i < 1'000'000; ++i) {
+    made.push_back(New<TPersistent>());
+    if (buffers && i % 10'000 == 0) {
+      void* b = std::malloc(1 << 20);
+      std::memset(b, 1, 1 << 20);
+      buffers->push_back(b);
+    }
+  }
+  for (TObject* o : made) o->Free();
+  made = {};
+  malloc_trim(0);
+}
+
+[[gnu::noinline]] void StoreDelete(TList* list, TObject* const* items) {
+  for (int i = 0; i < Objects; ++i) list->Add(items[i]);
+  for (int i = Objects; i-- > 0;) list->Delete(i);
+}
+
+[[gnu::noinline]] void MakeFree(TObject** made) {
+  for (int i = 0; i < Objects; ++i) made[i] = New<TPersistent>();
+  for (int i = 0; i < Objects; ++i) made[i]->Free();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string what = argc > 1 ? argv[1] : "";
+  const std::string how = argc > 2 ? argv[2] : "";
+  if (what == "memory") {
+    mallopt(M_MXFAST, 0);  // freed blocks join their neighbours, so the allocator can give them back
+    std::vector<void*> buffers;
+    if (how == "main") MillionMadeAndFreed(nullptr);
+    else if (how == "thread") std::thread([] { MillionMadeAndFreed(nullptr); }).join();
+    else if (how == "buffers") MillionMadeAndFreed(&buffers);
+    else return 2;
+    for (void* b : buffers) std::free(b);
+    malloc_trim(0);  // a thread's arena outlives the thread
+    std::printf("%s: %.1f MB resident\n", how.c_str(), ResidentMB());
+    return 0;
+  }
+  if (what == "cost") {
+    const int rounds = how.empty() ? 200 : std::atoi(how.c_str());
+    std::vector<TObject*> items(Objects), made(Objects);
+    for (TObject*& o : items) o = New<TPersistent>();
+    TList* list = New<TList>();
+    list->SetCapacity(Objects);
+    for (int r = 0; r < rounds; ++r) {
+      StoreDelete(list, items.data());
+      MakeFree(made.data());
+    }
+    list->Free();
+    for (TObject* o : items) o->Free();
+    std::printf("%d rounds of %d\n", rounds, Objects);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: tags_probe memory main|thread|buffers | cost [rounds]\n");
+  return 2;
+}
