@@ -17,9 +17,11 @@
 #include "platform/sql/zdataset.h"
 #include "tests/sql/pgenv.h"
 #include "tests/testing/errors.h"
+#include "tests/testing/handlers.h"
 
 using namespace qor;
 using qor::test::ErrorOf;
+using qor::test::Handler;
 
 namespace {
 
@@ -144,7 +146,10 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
   db.Connect(Params);
   TSqlParams none;
   const std::string refused = "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
-  for (const char* sql : {"copy (select 1) to stdout", "COPY pg_class FROM STDIN", "select 1; Copy (select 2) To StdOut"}) {
+  for (const char* sql : {"copy (select 1) to stdout", "COPY pg_class FROM STDIN", "select 1; Copy (select 2) To StdOut",
+                          "-- выгрузка\nCOPY (select 1) TO STDOUT", "/* a /* nested */ comment */ copy (select 1) to stdout",
+                          "copy (with w as (select 1) select * from w) to stdout", "copy pg_class (oid) from stdin",
+                          "select 1; /* ; */ copy\n(select ')') to\n-- the client\nstdout"}) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Execute(sql, none); }), refused);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { db.ExecuteStreamed(sql, none); }), refused);
@@ -288,8 +293,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
       {"a row kept in its savepoint, undone by its caller",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
-         db.ExecuteInSavepoint(insert2 + " returning id", p);
-         db.UndoStatement();
+         db.UndoStatement(db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement);
          // As the connection component tells it.
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
@@ -301,7 +305,7 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
              "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
              true);
          if (!r.ResultSet || !r.ResultSet->Next()) throw EDatabaseError("no first row");
-         db.UndoStatement();
+         db.UndoStatement(r.KeptStatement);
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
        false, false},
@@ -653,10 +657,170 @@ TEST_F(PgFaults, TheKeptStatementHoldsAtItsEdges) {
     TPgConnection db;
     fresh(db);
     TSqlParams p = {{"ID", 2}};
-    db.ExecuteInSavepoint(insert, p);
+    const std::uint64_t kept = db.ExecuteInSavepoint(insert, p).KeptStatement;
     db.Execute("select 1");
-    db.UndoStatement();
+    EXPECT_FALSE(db.UndoStatement(kept));
     EXPECT_TRUE(db.Connected());
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,2");
+  }
+}
+
+// An undo names its statement: a handler that runs inside an open (its filter, its calculated
+// fields) and sends another statement on the same connection leaves the open's statement no
+// longer kept. The open that fails after it undoes nothing: it says its work stays in the
+// transaction, and the other statement's work stays as its dataset shows it.
+TEST_F(PgFaults, AnUndoTouchesOnlyItsOwnStatement) {
+  const std::string kept = TZAbstractConnection::StatementKeptText;
+  const struct {
+    const char* What;
+    bool Calc;      // the handler: calculated fields (else the filter)
+    bool Opens;     // it opens another query (else it runs a plain statement)
+  } cases[] = {
+      {"a filter handler that opens another query", false, true},
+      {"a filter handler that runs a plain statement", false, false},
+      {"a calculated fields handler that opens another query", true, true},
+      {"a calculated fields handler that runs a plain statement", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    Connect(conn);
+    TAutoFree<TZQuery> freeA(New<TZQuery>(nullptr)), freeB(New<TZQuery>(nullptr));
+    TZQuery* a = freeA.get();
+    TZQuery* b = freeB.get();
+    a->SetConnection(conn);
+    b->SetConnection(conn);
+    a->SQL()->SetText("insert into " + Table + " values (2) returning id");
+    b->SQL()->SetText("insert into " + Table + " values (3) returning id");
+    bool ran = false;
+    auto handler = [&] {
+      if (!ran) {
+        ran = true;
+        if (c.Opens)
+          b->Open();
+        else
+          conn->ExecuteDirect("insert into " + Table + " values (3)");
+      }
+      throw EDatabaseError("the handler refused");
+    };
+    if (c.Calc) {
+      auto* calc = New<TIntegerField>(a);
+      calc->SetFieldName("CALC");
+      calc->SetFieldKind(fkCalculated);
+      calc->SetDataSet(a);
+      auto* id = New<TIntegerField>(a);
+      id->SetFieldName("ID");
+      id->SetDataSet(a);
+      a->OnCalcFields = Handler<TDataSetNotifyEvent>([&](TDataSet*) { handler(); });
+    } else {
+      a->SetFiltered(true);
+      a->OnFilterRecord = Handler<TFilterRecordEvent>([&](TDataSet*, bool&) { handler(); });
+    }
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    const std::string told = ErrorOf<Exception>([&] { a->Open(); });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(told, "the handler refused\n" + kept);
+    EXPECT_FALSE(a->Active());
+    if (c.Opens) {
+      ASSERT_TRUE(b->Active());
+      EXPECT_EQ(b->FieldByName("ID")->AsInteger(), 3);
+    }
+    ASSERT_TRUE(conn->Connected());
+    ASSERT_TRUE(conn->InTransaction());
+    conn->Commit();
+    EXPECT_EQ(Rows(), "1,2,3");
+  }
+}
+
+// The kept statement's release fails where it goes out (the server refuses it: a cancel that
+// lands on it, any error there), ahead of each kind of next statement: the transaction goes back
+// to that statement's savepoint, which still stands, and says so; the user's earlier work stays
+// and the transaction takes the next statement.
+TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const std::string undone =
+      "division by zero\nСделанное предыдущим запросом на этом соединении отменено: его точку сохранения не удалось "
+      "освободить; остальная работа транзакции сохранена";
+  const struct {
+    const char* What;
+    TPgCall Call;  // the release's call, the first of its kind
+    std::function<void(TPgConnection&)> Next;
+  } cases[] = {
+      {"a statement in its savepoint", TPgCall::Send,
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("select 1", none);
+       }},
+      {"a plain text", TPgCall::Send, [](TPgConnection& db) { db.Execute("select 1"); }},
+      {"a statement with parameters", TPgCall::Exec,
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int)", p);
+       }},
+      {"the user's savepoint", TPgCall::Send, [](TPgConnection& db) { db.Savepoint("mine"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TSqlParams p2 = {{"ID", 2}}, p4 = {{"ID", 4}};
+    db.ExecuteInSavepoint(insert, p2);
+    TPgFaultPlan plan{c.Call, 1, TPgFailure::ServerRefuses};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<ESqlError>([&] { c.Next(db); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_TRUE(plan.Fired);
+    EXPECT_EQ(told, undone);
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    db.Execute(insert, p4);
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,4");
+  }
+}
+
+// A COPY whose rows the server sent all the same (the check let it through) ran to its end and
+// wrote nothing: it is refused, and the transaction and the user's work in it go on, on every road.
+TEST_F(PgFaults, ACopyOutThatRanCostsNothing) {
+  const std::string refused = "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
+  const struct {
+    const char* What;
+    std::function<void(TPgConnection&)> Run;
+  } roads[] = {
+      {"plain", [](TPgConnection& db) { db.Execute("select 1"); }},
+      {"with parameters",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int)", p);
+       }},
+      {"streamed",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.ExecuteStreamed("select cast(:N as int)", p);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.What);
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TPgFaultPlan plan{TPgCall::Send, 1, TPgFailure::CopiesOut};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<ESqlError>([&] { road.Run(db); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(told, refused);
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    db.Execute("insert into " + Table + " values (2)");
     db.Commit();
     EXPECT_EQ(Rows(), "1,2");
   }
