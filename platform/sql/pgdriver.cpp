@@ -685,14 +685,13 @@ struct TPgConnection::Binds {
   std::vector<int> Lengths, Formats;
   std::vector<Oid> Types;
 
-  Binds(const TSqlParsed& parsed, const TSqlParams& params) {
+  Binds(const TSqlParsed& parsed, const TSqlParamIndex& index) {
     const std::size_t n = parsed.Names.size();
     Texts.resize(n);
     Values.resize(n);
     Lengths.resize(n);
     Formats.resize(n);
     Types.resize(n);
-    const TSqlParamIndex index(params);
     for (std::size_t i = 0; i < n; ++i) {
       const TSqlParam& p = *index.Find(parsed.Names[i]);
       const TSqlParamForm form =
@@ -945,7 +944,7 @@ void TPgConnection::ForgetStatements() noexcept {
   FEnded = tLastStatement.load(std::memory_order_relaxed);
 }
 
-TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params) {
+TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParamIndex& index) {
   CheckConnected();
   CheckNotWaiting();
   EndStream();
@@ -955,7 +954,6 @@ TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams&
   // Refused before anything goes to the server, the statement kept before it included.
   if (SendsCopyData(whole)) RaiseError(CopyRefused());
   // Every marker needs a parameter before anything goes to the server.
-  const TSqlParamIndex index(params);
   for (auto& n : whole.Names)
     if (!index.Find(n))
       throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
@@ -985,9 +983,10 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   };
   if (!FConn || !InTransaction() || !Pq().PQenterPipelineMode) return apart();
   // The statement kept in its savepoint before this one is released in the same round trip.
-  const TSqlParsed whole = BeginStatement(sql, params);
+  const TSqlParamIndex index(params);
+  const TSqlParsed whole = BeginStatement(sql, index);
   if (whole.Statements.size() != 1 || IsTransactionControl(whole, 0)) return apart();
-  const Binds b(whole, params);
+  const Binds b(whole, index);
   Exec exec;
   FSentInTransaction = true;
   const bool releases = FKept != 0;
@@ -1206,7 +1205,8 @@ void TPgConnection::ReleaseKept() {
 }
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
-  const TSqlParsed whole = BeginStatement(sql, params);
+  const TSqlParamIndex index(params);
+  const TSqlParsed whole = BeginStatement(sql, index);
   Exec exec;
 
   const std::size_t count = whole.Statements.size();
@@ -1214,7 +1214,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
     ReleaseKept();
     // One statement, through the extended protocol (which takes no second one), its rows one by
     // one as they arrive: Execute returns at the first row; the rest come as the result set moves.
-    const Binds b(whole, params);
+    const Binds b(whole, index);
     FSentInTransaction = InTransaction();
     if (!Pq().PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
                            b.Formats.data(), 0))
@@ -1242,7 +1242,7 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
   } else {
     ReleaseKept();
     auto run = [&](const TSqlParsed& parsed) {
-      const Binds b(parsed, params);
+      const Binds b(parsed, index);
       FSentInTransaction = InTransaction();
       if (!Pq().PQsendQueryParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
                                   b.Lengths.data(), b.Formats.data(), 0))
@@ -1261,14 +1261,20 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       if (wrap) ExecSimple("BEGIN");
       try {
         for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
+        if (wrap) Commit();
       } catch (...) {
-        if (wrap && FConn) {
+        // The text's own transaction ends without its work (its COMMIT too may have failed before
+        // the server had it); one that cannot be ended goes with the connection.
+        if (wrap && FConn && Pq().PQtransactionStatus(FConn) != PQTRANS_IDLE) {
           PGresult* r = Pq().PQexec(FConn, "ROLLBACK");
           if (r) Pq().PQclear(r);
+          if (FConn && Pq().PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+            ForgetStatements();
+            Pq().PQfinish(std::exchange(FConn, nullptr));
+          }
         }
         throw;
       }
-      if (wrap) Commit();
     }
   }
   return EndStatement(exec, params);

@@ -71,7 +71,8 @@ class TPgConnection : public TSqlConnection {
   // What every statement passes before it goes out (the connection free, the parameters there),
   // and what its results give back (the output parameters, the last rows).
   // The statement kept in its savepoint is the caller's to release (ReleaseKept, or queued ahead).
-  TSqlParsed BeginStatement(std::string_view sql, const TSqlParams& params);
+  // index: the statement's parameters by name, built once for the statement.
+  TSqlParsed BeginStatement(std::string_view sql, const TSqlParamIndex& index);
   TSqlExecResult EndStatement(Exec& exec, TSqlParams& params);
   // Takes res and every later result of the statements sent; raises the first failure.
   // releaseFirst: the first result is the release of the statement kept in its savepoint.

@@ -12,12 +12,25 @@ namespace {
 
 TPgFaultPlan* tPlan = nullptr;
 
-// Whether this call of its kind is the one to fail.
+// The failure of the fault striking now.
+TPgFailure tStriking = TPgFailure::Refused;
+
+// Whether this call of its kind is the one to fail: the plan's fault, or its second one, counted
+// from the first.
 bool Strikes(TPgCall call) {
   if (!tPlan) return false;
   const int n = ++tPlan->Calls[int(call)];
-  if (tPlan->Call != call || n != tPlan->Nth) return false;
-  tPlan->Fired = true;
+  if (tPlan->Call == call && n == tPlan->Nth) {
+    tPlan->Fired = true;
+    for (int i = 0; i < 5; ++i) tPlan->CallsAtFire[i] = tPlan->Calls[i];
+    tStriking = tPlan->Failure;
+    return true;
+  }
+  const TPgFault& then = tPlan->Then;
+  if (!tPlan->Fired || then.Nth == 0 || then.Call != call || n - tPlan->CallsAtFire[int(call)] != then.Nth)
+    return false;
+  tPlan->ThenFired = true;
+  tStriking = then.Failure;
   return true;
 }
 
@@ -31,7 +44,7 @@ void BreakLine(PGconn* conn) {
 // A fault of the call kind: true when the call is to be refused without reaching libpq.
 bool Refuses(TPgCall call, PGconn* conn) {
   if (!Strikes(call)) return false;
-  if (tPlan->Failure == TPgFailure::Lost) {
+  if (tStriking == TPgFailure::Lost) {
     BreakLine(conn);
     return false;
   }
@@ -47,9 +60,8 @@ const char* const kCopiesOut = "copy (select g from generate_series(1, 3) g) to 
 
 // The text the server gets in place of the statement struck (nullptr: none goes out).
 const char* SentInstead() {
-  if (!tPlan || !tPlan->Fired) return nullptr;
-  if (tPlan->Failure == TPgFailure::ServerRefuses) return kRefusedByServer;
-  if (tPlan->Failure == TPgFailure::CopiesOut) return kCopiesOut;
+  if (tStriking == TPgFailure::ServerRefuses) return kRefusedByServer;
+  if (tStriking == TPgFailure::CopiesOut) return kCopiesOut;
   return nullptr;
 }
 
@@ -82,13 +94,13 @@ int FaultPipelineSync(PGconn* conn) { return Refuses(TPgCall::Sync, conn) ? 0 : 
 
 // A result in place of the one the server sent: the server's failure, or a COPY nobody asked for.
 PGresult* MadeResult(PGconn* conn) {
-  return RealPq().PQmakeEmptyPGresult(conn, tPlan->Failure == TPgFailure::CopyOut ? PGRES_COPY_OUT
+  return RealPq().PQmakeEmptyPGresult(conn, tStriking == TPgFailure::CopyOut ? PGRES_COPY_OUT
                                                                                   : PGRES_FATAL_ERROR);
 }
 
 PGresult* FaultExec(PGconn* conn, const char* query) {
   if (!Strikes(TPgCall::Exec)) return RealPq().PQexec(conn, query);
-  switch (tPlan->Failure) {
+  switch (tStriking) {
     case TPgFailure::Refused: return nullptr;
     case TPgFailure::Lost: BreakLine(conn); return RealPq().PQexec(conn, query);
     case TPgFailure::ServerRefuses: return RealPq().PQexec(conn, kRefusedByServer);
@@ -104,7 +116,7 @@ PGresult* FaultGetResult(PGconn* conn) {
     return nullptr;
   }
   if (!Strikes(TPgCall::Result)) return RealPq().PQgetResult(conn);
-  if (tPlan->Failure == TPgFailure::Lost || tPlan->Failure == TPgFailure::Refused) {
+  if (tStriking == TPgFailure::Lost || tStriking == TPgFailure::Refused) {
     BreakLine(conn);
     return RealPq().PQgetResult(conn);
   }

@@ -18,6 +18,11 @@ enum class TPgCall { Send, Sync, Exec, Result, Connect };
 // Lost: the line breaks just before the call. CopyOut: a COPY's start in place of the server's
 // result (a statement sent or synced: Refused).
 enum class TPgFailure { Refused, FatalError, Lost, CopyOut, ServerRefuses, CopiesOut };
+struct TPgFault {
+  TPgCall Call = TPgCall::Send;
+  int Nth = 0;  // from 1; 0: none
+  TPgFailure Failure = TPgFailure::Refused;
+};
 struct TPgFaultPlan {
   TPgCall Call = TPgCall::Send;
   int Nth = 0;  // from 1; 0 only counts
@@ -27,6 +32,10 @@ struct TPgFaultPlan {
   int Calls[5] = {};
   bool Fired = false;
   bool Spun = false;
+  // A second fault once the first struck (its Nth counted from there), and whether it struck.
+  TPgFault Then = {};
+  bool ThenFired = false;
+  int CallsAtFire[5] = {};
 };
 // Puts plan in force for every connection of the process (nullptr ends it); the plan must outlive
 // that. For tests, on one thread.
