@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/classes/lists.h"
+#include "platform/db/nameindex.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/format.h"
@@ -209,23 +210,13 @@ void TParams::SetParamValues(std::string_view names, const Variant& values) {
 
 namespace {
 
-// A list's parameters by name (letter case ignored; the first of equal names, as FindParam finds
-// it), for a lookup of every name of a statement or list: one scan of the list, not one a name.
-class TParamNames {
+// A list's parameters by name, for a lookup of every name of a statement or list.
+class TParamNames : public TNameIndex<TParam> {
  public:
-  explicit TParamNames(const TParams& Params) {
-    FByName.reserve(std::size_t(Params.Count()));
+  explicit TParamNames(const TParams& Params)
+      : TNameIndex<TParam>([](const TParam& p) { return std::string_view(p.Name()); }) {
     for (int i = 0; i < Params.Count(); ++i) Add(Params.Items(i));
   }
-  TParam* Find(std::string_view Name) const {
-    const auto it = FByName.find(Name);
-    return it == FByName.end() ? nullptr : it->second;
-  }
-  void Add(TParam* Param) { FByName.emplace(Param->Name(), Param); }
-
- private:
-  // Names copied: AssignValues renames a parameter to its source's spelling.
-  std::unordered_map<std::string, TParam*, TextHash, TextEqual> FByName;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/rtl/clock.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/ustrings.h"
+#include "platform/sql/pgapi.h"
 #include "platform/sql/sqlparse.h"
 #include "platform/sql/sqlvalues.h"
 
@@ -27,25 +28,6 @@ namespace {
 // of its own (TLS, Kerberos, LDAP) whose loading and relocation cost the start-up more than any
 // other step of the dynamic loader, and a program that never connects needs none of them.
 constexpr const char* kLibPq = "libpq.so.5";
-#define QOR_PQ_FUNCTIONS(X) \
-    X(PQclear) X(PQcmdStatus) X(PQcmdTuples) X(PQconndefaults) X(PQconnectdbParams) \
-    X(PQconnectionNeedsPassword) X(PQconninfoFree) X(PQerrorMessage) X(PQexec) X(PQexecParams) \
-    X(PQfinish) X(PQfmod) X(PQfname) X(PQfreemem) X(PQftype) X(PQgetResult) X(PQgetisnull) \
-    X(PQgetlength) X(PQgetvalue) X(PQnfields) X(PQntuples) X(PQparameterStatus) \
-    X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus) X(PQsendQuery) \
-    X(PQsendQueryParams) X(PQsetNoticeReceiver) X(PQsetSingleRowMode) X(PQstatus) \
-    X(PQtransactionStatus) X(PQunescapeBytea) X(PQisBusy) X(PQconsumeInput) X(PQsocket) \
-    X(PQgetCancel) X(PQcancel) X(PQfreeCancel) X(PQmakeEmptyPGresult) X(PQgetCopyData) X(PQputCopyEnd)
-
-// Pipeline mode (libpq 14 on): an older library runs the same statements one round trip each.
-#define QOR_PQ_OPTIONAL(X) X(PQenterPipelineMode) X(PQexitPipelineMode) X(PQpipelineSync) X(PQpipelineStatus)
-
-struct TPq {
-#define QOR_PQ_FIELD(Fn) decltype(&::Fn) Fn = nullptr;
-  QOR_PQ_FUNCTIONS(QOR_PQ_FIELD)
-  QOR_PQ_OPTIONAL(QOR_PQ_FIELD)
-#undef QOR_PQ_FIELD
-};
 
 TPq LoadPq() {
   void* lib = dlopen(kLibPq, RTLD_NOW | RTLD_LOCAL);
@@ -73,128 +55,17 @@ TPq LoadPq() {
   return api;
 }
 
+}  // namespace
+
 // Loaded once; a failed load is tried again by the next connection.
 const TPq& RealPq() {
   static const TPq api = LoadPq();
   return api;
 }
 
-// Every call into libpq goes through this table: a test puts a table of faults in its place.
-std::atomic<const TPq*> tFaultPq{nullptr};
+std::atomic<const TPq*> tPqTable{nullptr};
 
-const TPq& Pq() {
-  const TPq* faults = tFaultPq.load(std::memory_order_relaxed);
-  return faults ? *faults : RealPq();
-}
-
-// ---- injected faults (tests) ----
-
-TPgFaultPlan* tPlan = nullptr;
-
-// Whether this call of its kind is the one to fail.
-bool Strikes(TPgCall call) {
-  if (!tPlan) return false;
-  const int n = ++tPlan->Calls[int(call)];
-  if (tPlan->Call != call || n != tPlan->Nth) return false;
-  tPlan->Fired = true;
-  return true;
-}
-
-// The line breaks under the call: libpq finds it as it would a server gone.
-void BreakLine(PGconn* conn) {
-  if (!conn) return;
-  const int fd = RealPq().PQsocket(conn);
-  if (fd >= 0) ::shutdown(fd, SHUT_RDWR);
-}
-
-// A fault of the call kind: true when the call is to be refused without reaching libpq.
-bool Refuses(TPgCall call, PGconn* conn) {
-  if (!Strikes(call)) return false;
-  if (tPlan->Failure == TPgFailure::Lost) {
-    BreakLine(conn);
-    return false;
-  }
-  return true;
-}
-
-int FaultSendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
-                         const char* const* paramValues, const int* paramLengths, const int* paramFormats,
-                         int resultFormat) {
-  if (Refuses(TPgCall::Send, conn)) return 0;
-  return RealPq().PQsendQueryParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
-                                    resultFormat);
-}
-
-int FaultSendQuery(PGconn* conn, const char* query) {
-  return Refuses(TPgCall::Send, conn) ? 0 : RealPq().PQsendQuery(conn, query);
-}
-
-int FaultEnterPipelineMode(PGconn* conn) {
-  return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQenterPipelineMode(conn);
-}
-
-int FaultExitPipelineMode(PGconn* conn) {
-  return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQexitPipelineMode(conn);
-}
-
-int FaultPipelineSync(PGconn* conn) { return Refuses(TPgCall::Sync, conn) ? 0 : RealPq().PQpipelineSync(conn); }
-
-// A result in place of the one the server sent: the server's failure, or a COPY nobody asked for.
-PGresult* MadeResult(PGconn* conn) {
-  return RealPq().PQmakeEmptyPGresult(conn, tPlan->Failure == TPgFailure::CopyOut ? PGRES_COPY_OUT
-                                                                                  : PGRES_FATAL_ERROR);
-}
-
-PGresult* FaultExec(PGconn* conn, const char* query) {
-  if (!Strikes(TPgCall::Exec)) return RealPq().PQexec(conn, query);
-  switch (tPlan->Failure) {
-    case TPgFailure::Refused: return nullptr;
-    case TPgFailure::Lost: BreakLine(conn); return RealPq().PQexec(conn, query);
-    default: return MadeResult(conn);
-  }
-}
-
-PGresult* FaultGetResult(PGconn* conn) {
-  // Far more than any road asks: a loop that does not end.
-  if (tPlan && tPlan->Calls[int(TPgCall::Result)] > 100000) {
-    tPlan->Spun = true;
-    return nullptr;
-  }
-  if (!Strikes(TPgCall::Result)) return RealPq().PQgetResult(conn);
-  if (tPlan->Failure == TPgFailure::Lost || tPlan->Failure == TPgFailure::Refused) {
-    BreakLine(conn);
-    return RealPq().PQgetResult(conn);
-  }
-  if (PGresult* real = RealPq().PQgetResult(conn)) RealPq().PQclear(real);
-  return MadeResult(conn);
-}
-
-PGconn* FaultConnectdbParams(const char* const* keywords, const char* const* values, int expandDbname) {
-  return Refuses(TPgCall::Connect, nullptr) ? nullptr : RealPq().PQconnectdbParams(keywords, values, expandDbname);
-}
-
-TPq FaultPq() {
-  TPq api = RealPq();
-  api.PQconnectdbParams = FaultConnectdbParams;
-  api.PQsendQueryParams = FaultSendQueryParams;
-  api.PQsendQuery = FaultSendQuery;
-  api.PQexec = FaultExec;
-  api.PQgetResult = FaultGetResult;
-  if (api.PQenterPipelineMode) {
-    api.PQenterPipelineMode = FaultEnterPipelineMode;
-    api.PQexitPipelineMode = FaultExitPipelineMode;
-    api.PQpipelineSync = FaultPipelineSync;
-  }
-  return api;
-}
-
-}  // namespace
-
-void SetPgFaultPlan(TPgFaultPlan* plan) {
-  static const TPq faults = FaultPq();
-  tPlan = plan;
-  tFaultPq.store(plan ? &faults : nullptr, std::memory_order_relaxed);
-}
+void SetPqTable(const TPq* table) { tPqTable.store(table, std::memory_order_relaxed); }
 
 void PreloadPgClientLibrary() {
   std::thread([] {
@@ -488,21 +359,43 @@ const char* const kCopyRefusedText =
 
 ESqlError CopyRefused() { return ESqlError(kCopyRefusedText, "0A000", kCopyRefusedText); }
 
-// The release of a statement kept in its savepoint (TPgConnection::FPipeline).
+// A failure that closed the connection: told as the line lost.
+ESqlError Lost(ESqlError e) {
+  if (e.SqlState() == "08006") return e;
+  return ESqlError(e.Message(), "08006", e.ServerMessage());
+}
+
+// The release of a statement kept in its savepoint (TPgConnection::FKept).
 const char* const kReleaseStatement = "RELEASE SAVEPOINT qor_statement";
+
+// Said of the statement kept in its savepoint when its release failed and the transaction went
+// back to its savepoint: the rest of the transaction stays.
+const char* const kKeptUndoneText =
+    "Сделанное предыдущим запросом на этом соединении отменено: его точку сохранения не удалось "
+    "освободить; остальная работа транзакции сохранена";
+
+ESqlError KeptUndone(ESqlError e) {
+  e.SetMessage(e.Message() + "\n" + kKeptUndoneText);
+  return e;
+}
 
 bool IsCopy(ExecStatusType st) { return st == PGRES_COPY_OUT || st == PGRES_COPY_IN || st == PGRES_COPY_BOTH; }
 
 // Ends the COPY a result of kind st started; the statement's own result (its failure) follows.
-void EndCopy(PGconn* conn, ExecStatusType st) noexcept {
+// True when the server's COPY OUT ran to its end (it wrote nothing: its rows went to the client).
+bool EndCopy(PGconn* conn, ExecStatusType st) noexcept {
+  bool ended = false;
   if (st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH) {
     char* row = nullptr;
-    while (Pq().PQgetCopyData(conn, &row, 0) > 0) {
+    int got = 0;
+    while ((got = Pq().PQgetCopyData(conn, &row, 0)) > 0) {
       Pq().PQfreemem(row);
       row = nullptr;
     }
+    ended = got == -1 && st == PGRES_COPY_OUT;
   }
   if (st == PGRES_COPY_IN || st == PGRES_COPY_BOTH) Pq().PQputCopyEnd(conn, kCopyRefusedText);
+  return ended;
 }
 
 // Reads and drops what is left of the statement sent (outside pipeline mode).
@@ -516,7 +409,7 @@ void DiscardResults(PGconn* conn) noexcept {
 
 // Reads the rest of a streamed statement's results (outside pipeline mode: all that was sent),
 // its rows into keep (dropped without it), a COPY ended; the first failure among them.
-ESqlError ResultError(PGconn* conn, PGresult* res);
+ESqlError ResultError(PGconn* conn, PGresult* res, bool* copiedOut = nullptr);
 std::unique_ptr<ESqlError> ReadRest(PGconn* conn, std::vector<PGresult*>* keep) {
   std::unique_ptr<ESqlError> failure;
   while (PGresult* r = Pq().PQgetResult(conn)) {
@@ -535,37 +428,26 @@ std::unique_ptr<ESqlError> ReadRest(PGconn* conn, std::vector<PGresult*>* keep) 
   return failure;
 }
 
-// The failure a result stands for: COPY's refusal for a COPY.
-ESqlError ResultError(PGconn* conn, PGresult* res) {
+// The failure a result stands for: COPY's refusal for a COPY (copiedOut: whether it was a COPY
+// OUT the server ran to its end).
+ESqlError ResultError(PGconn* conn, PGresult* res, bool* copiedOut) {
   const ExecStatusType st = Pq().PQresultStatus(res);
   if (!IsCopy(st)) return MakePgError(conn, res);
-  EndCopy(conn, st);
+  const bool ended = EndCopy(conn, st);
+  if (copiedOut) *copiedOut = ended;
   return CopyRefused();
 }
 
 // A statement of the text that would pass data through the client with COPY.
-bool SendsCopyData(std::string_view sql) {
-  if (!ContainsText(sql, "copy")) return false;
-  for (const std::string& stmt : SplitSqlStatements(sql)) {
-    std::size_t i = 0;
-    while (i < stmt.size() && std::isspace(static_cast<unsigned char>(stmt[i]))) ++i;
-    if (i + 4 <= stmt.size() && SameText(std::string_view(stmt).substr(i, 4), "copy") &&
-        (i + 4 == stmt.size() || !std::isalnum(static_cast<unsigned char>(stmt[i + 4]))) &&
-        (ContainsText(stmt, "stdin") || ContainsText(stmt, "stdout")))
-      return true;
-  }
+bool SendsCopyData(const TSqlParsed& parsed) {
+  for (const TSqlStatementOutline& s : parsed.Statements)
+    if (s.CopiesThroughClient) return true;
   return false;
 }
 
-bool IsTransactionControl(std::string_view stmt) {
-  std::size_t i = 0;
-  while (i < stmt.size() && (std::isalpha(static_cast<unsigned char>(stmt[i])) == 0)) ++i;
-  std::size_t j = i;
-  while (j < stmt.size() && std::isalpha(static_cast<unsigned char>(stmt[j]))) ++j;
-  const std::string_view w = stmt.substr(i, j - i);
-  for (const char* k : {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "PREPARE"})
-    if (SameText(w, k)) return true;
-  return false;
+bool IsTransactionControl(const TSqlParsed& parsed, std::size_t statement) {
+  return parsed.LeadIs(statement,
+                       {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "PREPARE"});
 }
 
 void NoticeReceiver(void* arg, const PGresult* res) {
@@ -664,7 +546,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     pg_conn* conn = FOwner->FConn;
     Release();
     FKeptError = ReadRest(conn, &FKept);
-    if (!owner->FPipeline) return;
+    if (!owner->FInFlight) return;
     try {
       owner->EndStreamedPipeline(FKeptError ? std::make_unique<ESqlError>(*FKeptError) : nullptr);
     } catch (ESqlError& e) {
@@ -726,7 +608,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       Drain(false);
       // In a savepoint's pipeline the statement is undone alone; otherwise the transaction's
       // outcome decides.
-      if (owner->FPipeline) owner->EndStreamedPipeline(std::make_unique<ESqlError>(std::move(e)));
+      if (owner->FInFlight) owner->EndStreamedPipeline(std::make_unique<ESqlError>(std::move(e)));
       owner->LoseIfAccepted();
       owner->RaiseError(std::move(e));
     }
@@ -768,7 +650,7 @@ void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
   } catch (...) {
     DiscardResults(conn);
   }
-  if (!endPipeline || !owner->FPipeline) return;
+  if (!endPipeline || !owner->FInFlight) return;
   try {
     owner->EndStreamedPipeline(std::move(failure));
   } catch (...) {
@@ -777,13 +659,16 @@ void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
 
 // A savepoint's pipeline as its results are read: the release of the statement kept before (when
 // one is), SAVEPOINT and the statement queued, then the sync. A streamed statement's rows leave it
-// half-read: the rest is read when they end. Once left, a statement that succeeded stays in its
-// savepoint (the connection's FPipeline) until its caller has taken what it returned.
+// half-read (the connection's FInFlight): the rest is read when they end. Once left, a statement
+// that succeeded stays in its savepoint (the connection's FKept, its Number) until its caller has
+// taken what it returned.
 struct TPgConnection::TPipeline {
+  std::uint64_t Number = 0;  // the statement's
   int Queued = 0;     // statements the library took
   int Query = 0;      // whose results are read
   int Savepoint = 0;  // the savepoint's place: 1 after the release of the statement kept before
   bool Synced = false, Broken = false, SavepointSet = false, Left = false;
+  bool Released = false;  // the statement kept before it
   std::unique_ptr<ESqlError> Failure;
   std::exception_ptr Raised;
   int Statement() const noexcept { return Savepoint + 1; }
@@ -800,14 +685,13 @@ struct TPgConnection::Binds {
   std::vector<int> Lengths, Formats;
   std::vector<Oid> Types;
 
-  Binds(const TSqlParsed& parsed, const TSqlParams& params) {
+  Binds(const TSqlParsed& parsed, const TSqlParamIndex& index) {
     const std::size_t n = parsed.Names.size();
     Texts.resize(n);
     Values.resize(n);
     Lengths.resize(n);
     Formats.resize(n);
     Types.resize(n);
-    const TSqlParamIndex index(params);
     for (std::size_t i = 0; i < n; ++i) {
       const TSqlParam& p = *index.Find(parsed.Names[i]);
       const TSqlParamForm form =
@@ -922,7 +806,7 @@ void TPgConnection::Disconnect() noexcept {
     return;
   }
   EndStream();
-  FPipeline.reset();
+  ForgetStatements();
   if (FConn) {
     Pq().PQfinish(FConn);
     FConn = nullptr;
@@ -996,7 +880,7 @@ PGresult* TPgConnection::NextResult() {
       // Closed by the waiter: the statement is over, and so is the connection.
       FCloseAfterWait = false;
       DiscardResults(FConn);
-      FPipeline.reset();  // goes with the connection
+      ForgetStatements();  // they go with the connection
       if (FStream) FStream->Keep();
       Pq().PQfinish(std::exchange(FConn, nullptr));
       const std::string msg = "Соединение с базой данных закрыто, пока запрос ждал ответа сервера: запрос прерван.";
@@ -1006,24 +890,39 @@ PGresult* TPgConnection::NextResult() {
   return Pq().PQgetResult(FConn);
 }
 
-void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
+void TPgConnection::TakeResults(PGresult* res, Exec& exec, bool releaseFirst) {
   std::unique_ptr<ESqlError> failure;
-  for (; res; res = NextResult()) {
+  bool copiedOut = false, releaseFailed = false;
+  for (bool first = true; res; res = NextResult(), first = false) {
     const ExecStatusType st = Pq().PQresultStatus(res);
-    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+    if (first && releaseFirst) {
+      // The release of the statement kept in its savepoint, sent ahead of the text.
+      if (st != PGRES_COMMAND_OK) {
+        releaseFailed = true;
+        failure = std::make_unique<ESqlError>(ResultError(FConn, res));
+      }
+      Pq().PQclear(res);
+    } else if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
       exec.Take(res);
     } else {
       if (st != PGRES_EMPTY_QUERY && !failure)
-        failure = std::make_unique<ESqlError>(ResultError(FConn, res));
+        failure = std::make_unique<ESqlError>(ResultError(FConn, res, &copiedOut));
       else if (IsCopy(st))
         EndCopy(FConn, st);
       Pq().PQclear(res);
     }
   }
-  if (failure) {
-    LoseIfAccepted();
-    RaiseError(*failure);
+  if (!failure) return;
+  if (releaseFailed && FConn && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+    // Nothing of the text ran: the transaction goes back to the kept statement's savepoint.
+    if (RollBackToKept()) RaiseError(KeptUndone(std::move(*failure)));
+    ForgetStatements();
+    Pq().PQfinish(std::exchange(FConn, nullptr));
+    RaiseError(Lost(std::move(*failure)));
   }
+  // A COPY OUT the server ran to its end changed nothing: refused, and the transaction goes on.
+  if (!copiedOut) LoseIfAccepted();
+  RaiseError(*failure);
 }
 
 void TPgConnection::LoseIfAccepted() noexcept {
@@ -1031,22 +930,30 @@ void TPgConnection::LoseIfAccepted() noexcept {
   // sound ran, and only the client failed on its result. Its work cannot be undone alone.
   if (FConn && FSentInTransaction && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS) {
     if (FStream) FStream->Keep();
-    FPipeline.reset();
+    ForgetStatements();
     Pq().PQfinish(std::exchange(FConn, nullptr));
   }
 }
 
-TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParams& params, bool queuesRelease) {
+// Statement numbers are unique in the process: one never names a statement of another session.
+std::atomic<std::uint64_t> tLastStatement{0};
+
+void TPgConnection::ForgetStatements() noexcept {
+  FInFlight.reset();
+  FKept = 0;
+  FEnded = tLastStatement.load(std::memory_order_relaxed);
+}
+
+TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParamIndex& index) {
   CheckConnected();
   CheckNotWaiting();
   EndStream();
   ClearError();
   FNotices.clear();
-  if (!queuesRelease) ReleaseKept();
-  if (SendsCopyData(sql)) RaiseError(CopyRefused());
   TSqlParsed whole = ParseSqlParams(sql, TSqlMarkerStyle::Dollar);
+  // Refused before anything goes to the server, the statement kept before it included.
+  if (SendsCopyData(whole)) RaiseError(CopyRefused());
   // Every marker needs a parameter before anything goes to the server.
-  const TSqlParamIndex index(params);
   for (auto& n : whole.Names)
     if (!index.Find(n))
       throw EDatabaseError(Format("Parameter \"%s\" not found", {n}));
@@ -1069,21 +976,23 @@ TSqlExecResult TPgConnection::EndStatement(Exec& exec, TSqlParams& params) {
 }
 
 TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed) {
-  if (!FConn || !InTransaction() || !Pq().PQenterPipelineMode || SplitSqlStatements(sql).size() != 1 ||
-      IsTransactionControl(sql)) {
+  auto apart = [&] {
     TSqlExecResult r;
     ExecInSavepoint(*this, [&] { r = Execute(sql, params); });
     return r;
-  }
+  };
+  if (!FConn || !InTransaction() || !Pq().PQenterPipelineMode) return apart();
   // The statement kept in its savepoint before this one is released in the same round trip.
-  const TSqlParsed whole = BeginStatement(sql, params, true);
-  const Binds b(whole, params);
+  const TSqlParamIndex index(params);
+  const TSqlParsed whole = BeginStatement(sql, index);
+  if (whole.Statements.size() != 1 || IsTransactionControl(whole, 0)) return apart();
+  const Binds b(whole, index);
   Exec exec;
   FSentInTransaction = true;
-  const bool releases = FPipeline != nullptr;
+  const bool releases = FKept != 0;
   // Should the release not go out, the savepoint stays until the transaction ends: its work is
   // kept either way.
-  FPipeline.reset();
+  FKept = 0;
   // The savepoint's name may repeat: a nested one hides the outer until it is released.
   static const char* const savepoint = "SAVEPOINT qor_statement";
   auto send = [&](const char* text, const Binds* with) {
@@ -1095,6 +1004,7 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
   // left; a connection that cannot be brought back is closed and told lost.
   auto p = std::make_unique<TPipeline>();
+  p->Number = ++tLastStatement;
   p->Savepoint = releases ? 1 : 0;
   std::vector<std::pair<const char*, const Binds*>> queue;
   if (releases) queue.emplace_back(kReleaseStatement, nullptr);
@@ -1108,14 +1018,17 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
     ++p->Queued;
   }
   p->Broken = !Pq().PQpipelineSync(FConn);
+  const std::uint64_t number = p->Number;
   if (ReadPipeline(*p, exec, streamed)) {
     // The statement's first row: the rest of its rows and of the pipeline are read as the result
     // set moves on, as a streamed statement's are outside a transaction.
-    FPipeline = std::move(p);
-    return EndStatement(exec, params);
+    FInFlight = std::move(p);
+  } else {
+    EndPipeline(std::move(p), exec);
   }
-  EndPipeline(std::move(p), exec);
-  return EndStatement(exec, params);
+  TSqlExecResult r = EndStatement(exec, params);
+  r.KeptStatement = number;
+  return r;
 }
 
 bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
@@ -1155,7 +1068,9 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
         exec.Take(res);
       } else if (p.Query == p.Savepoint && st == PGRES_COMMAND_OK) {
         p.SavepointSet = true;
-      } else if (!(p.Query < p.Savepoint && st == PGRES_COMMAND_OK) && st != PGRES_PIPELINE_ABORTED &&
+      } else if (p.Query < p.Savepoint && st == PGRES_COMMAND_OK) {
+        p.Released = true;
+      } else if (st != PGRES_PIPELINE_ABORTED &&
                  st != PGRES_EMPTY_QUERY) {
         p.Fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
       }
@@ -1187,9 +1102,15 @@ void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
   if (p->Failure && !p->Broken && FConn) {
     // Refused: undone alone, and the transaction goes on. Without a savepoint the server confirmed,
     // the statement was never sent, or the savepoint itself was refused in a transaction that had
-    // failed already; anything else leaves its outcome unknown.
+    // failed already, or the release of the statement kept before it was (the transaction goes
+    // back to that statement's savepoint, which still stands); anything else leaves its outcome
+    // unknown.
     if (p->SavepointSet)
       UndoSavepoint(*p);
+    else if (p->Savepoint > 0 && !p->Released && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR) {
+      p->Broken = !RollBackToKept();
+      if (!p->Broken) *p->Failure = KeptUndone(std::move(*p->Failure));
+    }
     else if (p->Queued > p->Savepoint && Pq().PQtransactionStatus(FConn) != PQTRANS_INERROR)
       p->Broken = true;
   }
@@ -1203,19 +1124,30 @@ void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
       p->Fail(ESqlError(why.empty() ? std::string("The connection to the server was lost") : why, "08006"));
   }
   if (p->Raised && !FConn) std::rethrow_exception(p->Raised);
-  if (p->Failure) RaiseError(*p->Failure);
+  if (p->Failure) {
+    // A streamed statement's number went out with its first row: its caller may yet name it.
+    NoteUndone(p->Number);
+    RaiseError(*p->Failure);
+  }
   // Done: the statement stays in its savepoint until its caller has taken what it returned.
-  if (FConn && p->SavepointSet) FPipeline = std::move(p);
+  if (FConn && p->SavepointSet) FKept = p->Number;
+}
+
+bool TPgConnection::RollBackToKept() noexcept {
+  PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
+  const bool back = r && Pq().PQresultStatus(r) == PGRES_COMMAND_OK && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS;
+  if (r) Pq().PQclear(r);
+  return back;
 }
 
 void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
   // The statement's rows have ended (its results read to their end): the sync is read, and a
   // statement that failed after its first rows is undone alone.
-  if (!FPipeline || FPipeline->Left) {
+  if (!FInFlight) {
     if (failure) RaiseError(*failure);
     return;
   }
-  std::unique_ptr<TPipeline> p = std::move(FPipeline);
+  std::unique_ptr<TPipeline> p = std::move(FInFlight);
   p->Query = p->Statement() + 1;
   if (failure) p->Fail(std::move(*failure));
   if (!FConn) {
@@ -1227,54 +1159,62 @@ void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
   EndPipeline(std::move(p), none);
 }
 
-void TPgConnection::UndoStatement() noexcept {
-  if (!FPipeline) return;
-  // Rows still arriving are not wanted: read off and dropped, and the pipeline read to its end.
-  if (FStream) FStream->Drain(false);
-  std::unique_ptr<TPipeline> p = std::move(FPipeline);
-  if (!FConn) return;
-  try {
-    if (!p->Left) {
+bool TPgConnection::UndoStatement(std::uint64_t statement) noexcept {
+  if (statement == 0 || !FConn || statement <= FEnded) return true;
+  const bool inFlight = FInFlight && FInFlight->Number == statement;
+  if (!inFlight && FKept != statement) {
+    for (std::uint64_t undone : FUndone)
+      if (undone == statement) return true;
+    // Another statement ran after it and released it: its work is the transaction's now.
+    return false;
+  }
+  std::unique_ptr<TPipeline> p = std::make_unique<TPipeline>();
+  FKept = 0;
+  if (inFlight) {
+    // Rows still arriving are not wanted: read off and dropped, and the pipeline read to its end.
+    if (FStream) FStream->Drain(false);
+    p = std::move(FInFlight);
+    if (!FConn) return true;
+    try {
       p->Query = p->Statement() + 1;
       Exec none;
       ReadPipeline(*p, none, false);
       LeavePipeline(*p);
+    } catch (...) {
+      p->Broken = true;
     }
-  } catch (...) {
-    p->Broken = true;
   }
   if (FConn && !p->Broken) UndoSavepoint(*p);
   // Its work could not be undone: the transaction goes with the connection (told lost).
   if (FConn && p->Broken) Pq().PQfinish(std::exchange(FConn, nullptr));
+  return true;
 }
 
 void TPgConnection::ReleaseKept() {
-  std::unique_ptr<TPipeline> p = std::move(FPipeline);
-  if (!p || !FConn) return;
+  if (!std::exchange(FKept, 0) || !FConn) return;
   PgResultGuard g{Pq().PQexec(FConn, kReleaseStatement)};
   if (g.Res && Pq().PQresultStatus(g.Res) == PGRES_COMMAND_OK) return;
   // Released or not, the statement's work is in the transaction: only a transaction that failed or
-  // a broken line matters.
+  // a broken line matters. A failed one goes back to the statement's savepoint, which still stands.
   const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
   if (ts == PQTRANS_INTRANS) return;
   ESqlError e = MakePgError(FConn, g.Res);
-  if (ts != PQTRANS_INERROR) {
-    Pq().PQfinish(std::exchange(FConn, nullptr));
-    if (e.SqlState() != "08006") e = ESqlError(e.Message(), "08006", e.ServerMessage());
-  }
-  RaiseError(std::move(e));
+  if (ts == PQTRANS_INERROR && RollBackToKept()) RaiseError(KeptUndone(std::move(e)));
+  Pq().PQfinish(std::exchange(FConn, nullptr));
+  RaiseError(Lost(std::move(e)));
 }
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
-  const TSqlParsed whole = BeginStatement(sql, params);
+  const TSqlParamIndex index(params);
+  const TSqlParsed whole = BeginStatement(sql, index);
   Exec exec;
 
-  std::vector<std::string> statements;
-  if (streamed || !whole.Names.empty()) statements = SplitSqlStatements(sql);
-  if (streamed && statements.size() == 1) {
+  const std::size_t count = whole.Statements.size();
+  if (streamed && count == 1) {
+    ReleaseKept();
     // One statement, through the extended protocol (which takes no second one), its rows one by
     // one as they arrive: Execute returns at the first row; the rest come as the result set moves.
-    const Binds b(whole, params);
+    const Binds b(whole, index);
     FSentInTransaction = InTransaction();
     if (!Pq().PQsendQueryParams(FConn, whole.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(), b.Lengths.data(),
                            b.Formats.data(), 0))
@@ -1289,14 +1229,20 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       TakeResults(first, exec);
     }
   } else if (whole.Names.empty()) {
-    // The server splits the text itself; the statements of one text form one transaction.
-    const std::string text(sql);
+    // The server splits the text itself; the statements of one text form one transaction. The
+    // statement kept in its savepoint is released ahead of them, in the same round trip.
+    const bool releases = std::exchange(FKept, 0) != 0;
+    std::string text;
+    text.reserve(sql.size() + 40);
+    if (releases) text.append(kReleaseStatement).append(";");
+    text.append(sql);
     FSentInTransaction = InTransaction();
     if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
-    TakeResults(NextResult(), exec);
+    TakeResults(NextResult(), exec, releases);
   } else {
+    ReleaseKept();
     auto run = [&](const TSqlParsed& parsed) {
-      const Binds b(parsed, params);
+      const Binds b(parsed, index);
       FSentInTransaction = InTransaction();
       if (!Pq().PQsendQueryParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
                                   b.Lengths.data(), b.Formats.data(), 0))
@@ -1304,24 +1250,31 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       TakeResults(NextResult(), exec);
     };
 
-    if (statements.size() <= 1) {
+    if (count <= 1) {
       run(whole);
     } else {
+      const std::vector<std::string> statements = SplitSqlStatements(sql);
       // As the server does for a text without parameters: outside a transaction, all or nothing.
       bool wrap = !InTransaction();
-      for (auto& s : statements)
-        if (IsTransactionControl(s)) wrap = false;
+      for (std::size_t i = 0; i < count; ++i)
+        if (IsTransactionControl(whole, i)) wrap = false;
       if (wrap) ExecSimple("BEGIN");
       try {
         for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
+        if (wrap) Commit();
       } catch (...) {
-        if (wrap && FConn) {
+        // The text's own transaction ends without its work (its COMMIT too may have failed before
+        // the server had it); one that cannot be ended goes with the connection.
+        if (wrap && FConn && Pq().PQtransactionStatus(FConn) != PQTRANS_IDLE) {
           PGresult* r = Pq().PQexec(FConn, "ROLLBACK");
           if (r) Pq().PQclear(r);
+          if (FConn && Pq().PQtransactionStatus(FConn) != PQTRANS_IDLE) {
+            ForgetStatements();
+            Pq().PQfinish(std::exchange(FConn, nullptr));
+          }
         }
         throw;
       }
-      if (wrap) Commit();
     }
   }
   return EndStatement(exec, params);
@@ -1341,7 +1294,7 @@ void TPgConnection::Commit() {
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
   // COMMIT releases the statement kept in its savepoint with the rest.
-  FPipeline.reset();
+  ForgetStatements();
   ClearError();
   PgResultGuard g{Pq().PQexec(FConn, "COMMIT")};
   if (!g.Res || Pq().PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
@@ -1357,7 +1310,7 @@ void TPgConnection::Rollback() {
   CheckNotWaiting();
   EndStream();
   if (!InTransaction()) throw EDatabaseError("No transaction is active");
-  FPipeline.reset();
+  ForgetStatements();
   ExecSimple("ROLLBACK");
 }
 
@@ -1373,14 +1326,10 @@ std::optional<std::string> TPgConnection::CommitTicket() {
   CheckNotWaiting();
   EndStream();
   // Asked before COMMIT, which releases the statement kept in its savepoint: no round trip for it.
-  FPipeline.reset();
+  FKept = 0;
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
   if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();
 }
 
 }  // namespace qor
-
-// This unit's macros end with it (units compile together in batches).
-#undef QOR_PQ_FUNCTIONS
-#undef QOR_PQ_OPTIONAL

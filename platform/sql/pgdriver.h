@@ -4,6 +4,7 @@
 // whole, but for a streamed single statement (ExecuteStreamed, ExecuteInSavepoint asked to
 // stream), whose rows are read as they arrive. The session runs in UTF-8 with ISO dates.
 
+#include "platform/sql/pgfault.h"  // tests put faults into the driver's calls
 #include "platform/sql/sqldriver.h"
 
 struct pg_conn;
@@ -41,11 +42,11 @@ class TPgConnection : public TSqlConnection {
   // one round trip (a refusal costs a second, the undo); a text of several statements takes one
   // round trip each and is released at once. Outside a transaction: Execute. Streamed, the rows of
   // one statement arrive as ExecuteStreamed's do. A single statement that succeeded stays in its
-  // savepoint until its caller has taken what it returned (UndoStatement): the next statement in
-  // a savepoint releases it in its own round trip, COMMIT and ROLLBACK end it with the rest, and
-  // anything else sent first releases it.
+  // savepoint until its caller has taken what it returned (UndoStatement with the result's
+  // KeptStatement): the next statement in a savepoint releases it in its own round trip, COMMIT
+  // and ROLLBACK end it with the rest, and anything else sent first releases it.
   TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed = false);
-  void UndoStatement() noexcept override;
+  bool UndoStatement(std::uint64_t statement) noexcept override;
 
   void StartTransaction() override;
   // A COMMIT the server answers with ROLLBACK (the transaction had failed) raises ESqlError.
@@ -69,11 +70,13 @@ class TPgConnection : public TSqlConnection {
   TSqlExecResult Run(std::string_view sql, TSqlParams& params, bool streamed);
   // What every statement passes before it goes out (the connection free, the parameters there),
   // and what its results give back (the output parameters, the last rows).
-  // queuesRelease: the caller sends the release of the statement kept in its savepoint itself.
-  TSqlParsed BeginStatement(std::string_view sql, const TSqlParams& params, bool queuesRelease = false);
+  // The statement kept in its savepoint is the caller's to release (ReleaseKept, or queued ahead).
+  // index: the statement's parameters by name, built once for the statement.
+  TSqlParsed BeginStatement(std::string_view sql, const TSqlParamIndex& index);
   TSqlExecResult EndStatement(Exec& exec, TSqlParams& params);
   // Takes res and every later result of the statements sent; raises the first failure.
-  void TakeResults(pg_result* res, Exec& exec);
+  // releaseFirst: the first result is the release of the statement kept in its savepoint.
+  void TakeResults(pg_result* res, Exec& exec, bool releaseFirst = false);
   // The next result of the statement sent. Under a TSqlWaitScope the wait polls the line, asks the
   // waiter, and sends the server a cancel request when the waiter asks for one.
   pg_result* NextResult();
@@ -85,49 +88,41 @@ class TPgConnection : public TSqlConnection {
   void LoseIfAccepted() noexcept;
   // A savepoint's pipeline: its results read up to a streamed statement's first row (true), or to
   // the sync; then left, the statement undone alone when it failed, and the failure raised; else
-  // the statement is kept in its savepoint (FPipeline).
+  // the statement is kept in its savepoint (FKept).
   bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
   void EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec);
   // Pipeline mode left once the sync is read; the statement rolled back to its savepoint, which is
   // released. Either marks the pipeline broken when it fails.
   void LeavePipeline(TPipeline& p) noexcept;
   void UndoSavepoint(TPipeline& p) noexcept;
+  // The kept statement's release failed in the pipeline before the statement (a cancel landed
+  // on it, the server refused it): the transaction is brought back to the kept statement's
+  // savepoint. False when it cannot be.
+  bool RollBackToKept() noexcept;
+  // Nothing of the connection's statements is kept any more (the connection closes, the
+  // transaction ends).
+  void ForgetStatements() noexcept;
   // The statement kept in its savepoint is released, before anything else goes out.
   void ReleaseKept();
   // A streamed statement's rows in a savepoint ended (failure: how): its pipeline is ended.
   void EndStreamedPipeline(std::unique_ptr<ESqlError> failure);
   pg_conn* FConn = nullptr;
-  // The savepoint's pipeline of the last statement in one: the rest of it while the statement's rows
-  // arrive; then, done, the statement kept in its savepoint until the next call settles it.
-  std::unique_ptr<TPipeline> FPipeline;
+  // The savepoint's pipeline whose results still arrive (a streamed statement's rows and the sync).
+  std::unique_ptr<TPipeline> FInFlight;
+  // The statement kept in its savepoint, its pipeline read and left, until the next call settles it:
+  // its number (0: none). The one in flight is kept once its pipeline ends well.
+  std::uint64_t FKept = 0;
+  // What became of the statements no longer kept, for an undo that names one: those of an earlier
+  // session or transaction (numbers up to FEnded) went with it; those undone in flight (their
+  // rows failed) are the last few in FUndone; any other was released by a later statement.
+  std::uint64_t FEnded = 0;
+  std::uint64_t FUndone[8] = {};
+  unsigned FUndoneNext = 0;
+  void NoteUndone(std::uint64_t statement) noexcept { FUndone[FUndoneNext++ % 8] = statement; }
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
   bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
   bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait
 };
-
-// Tests: the driver's calls into libpq of each kind are counted, and the Nth of one kind fails in a
-// chosen way. The kinds: a statement sent (PQsendQuery, PQsendQueryParams), pipeline mode entered,
-// synced or left, PQexec, a result taken (PQgetResult), a connection made (PQconnectdbParams).
-enum class TPgCall { Send, Sync, Exec, Result, Connect };
-// Refused: the call returns its failure without reaching the server (a result taken: as Lost; a
-// connection: none is made).
-// FatalError: a failed result in place of the server's (a statement sent or synced: Refused).
-// Lost: the line breaks just before the call. CopyOut: a COPY's start in place of the server's
-// result (a statement sent or synced: Refused).
-enum class TPgFailure { Refused, FatalError, Lost, CopyOut };
-struct TPgFaultPlan {
-  TPgCall Call = TPgCall::Send;
-  int Nth = 0;  // from 1; 0 only counts
-  TPgFailure Failure = TPgFailure::Refused;
-  // As the driver runs: the calls of each kind so far, whether the fault struck, and whether a
-  // loop asked for results far past any statement's (the loop is then given the end).
-  int Calls[5] = {};
-  bool Fired = false;
-  bool Spun = false;
-};
-// Puts plan in force for every connection of the process (nullptr ends it); the plan must outlive
-// that. For tests, on one thread.
-void SetPgFaultPlan(TPgFaultPlan* plan);
 
 // Loads the client library on a thread of its own, so that the first connection finds it loaded
 // (the program starts it while the login panel waits for the user). A failed load is left to

@@ -58,19 +58,9 @@ const TSqlParam* FindSqlParam(const TSqlParams& params, std::string_view name) {
   return nullptr;
 }
 
-TSqlParamIndex::TSqlParamIndex(const TSqlParams& params) : FParams(params) {
-  if (params.size() <= 16) return;
-  FFolded.reserve(params.size());
-  for (std::size_t i = 0; i < params.size(); ++i) FFolded.emplace_back(LowerCase(params[i].Name), i);
-  // The first of equal names, as FindSqlParam finds it.
-  std::stable_sort(FFolded.begin(), FFolded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-}
-
-const TSqlParam* TSqlParamIndex::Find(std::string_view name) const {
-  if (FFolded.empty()) return FindSqlParam(FParams, name);
-  const std::string key = LowerCase(name);
-  auto it = std::lower_bound(FFolded.begin(), FFolded.end(), key, [](const auto& a, const std::string& k) { return a.first < k; });
-  return it != FFolded.end() && it->first == key ? &FParams[it->second] : nullptr;
+TSqlParamIndex::TSqlParamIndex(const TSqlParams& params)
+    : TNameIndex<const TSqlParam>([](const TSqlParam& p) { return std::string_view(p.Name); }) {
+  for (const TSqlParam& p : params) Add(&p);
 }
 
 std::string TSqlConnectParams::Property(std::string_view key, std::string_view def) const {

@@ -75,6 +75,8 @@ enum class TCommitOutcome { Committed, RolledBack, Unknown };
 struct TSqlExecResult {
   std::unique_ptr<ISqlResultSet> ResultSet;  // nullptr when no statement returned rows
   std::int64_t RowsAffected = -1;            // of the last statement that changed rows; -1 unknown
+  // The statement, still in a savepoint of its own, that its caller may undo (UndoStatement); 0 none.
+  std::uint64_t KeptStatement = 0;
 };
 
 // A driver whose statement waits is on the stack under its waiter, who may let go of it (a
@@ -130,8 +132,11 @@ class TSqlConnection : public std::enable_shared_from_this<TSqlConnection> {
   // what it returned (the PostgreSQL driver's ExecuteInSavepoint): a caller that fails on it (an
   // open whose fields or rows are refused) undoes its work here, and anything else sent on the
   // connection keeps it. A connection whose undo fails is closed (the server rolls back the
-  // transaction). A driver that keeps no statement in a savepoint has nothing to undo.
-  virtual void UndoStatement() noexcept {}
+  // transaction). The statement is named by the KeptStatement its call returned: once another
+  // statement ran, it is no longer kept and nothing is undone (false: its work stays in the
+  // transaction). True when it was undone or there was nothing to undo (0: none kept; a driver
+  // that keeps no statement in a savepoint).
+  virtual bool UndoStatement(std::uint64_t /*statement*/) noexcept { return true; }
 
   // The text of the last error the server reported (empty after a successful call).
   const std::string& LastErrorText() const noexcept { return FLastErrorText; }

@@ -82,8 +82,63 @@ std::size_t SkipOpaque(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool TSqlParsed::LeadIs(std::size_t statement, std::initializer_list<std::string_view> words) const {
+  if (statement >= Statements.size()) return false;
+  for (std::string_view w : words)
+    if (SameText(Statements[statement].Lead, w)) return true;
+  return false;
+}
+
+namespace {
+
+// Follows the words of each statement at its top level as the text is read once.
+class TOutliner {
+ public:
+  explicit TOutliner(std::vector<TSqlStatementOutline>& into) : FInto(into) {}
+  // Anything but a word at the top level (a quote, a sign, a number, a marker).
+  void Other(char c) {
+    if (c == ';' && FDepth == 0) {
+      FOpen = false;
+      FPrev = {};
+      return;
+    }
+    Begin();
+    if (c == '(') ++FDepth;
+    if (c == ')' && FDepth > 0) --FDepth;
+    if (FDepth == 0 || c == '(') FPrev = {};
+  }
+  void Word(std::string_view w) {
+    const bool first = !FOpen;
+    Begin();
+    if (FDepth > 0) return;
+    TSqlStatementOutline& s = FInto.back();
+    if (first) s.Lead = std::string(w);
+    // COPY's data direction: a top-level FROM or TO right before STDIN or STDOUT (a table may be
+    // named stdin, but not follow FROM or TO there).
+    if (SameText(s.Lead, "COPY") && (SameText(FPrev, "FROM") || SameText(FPrev, "TO")) &&
+        (SameText(w, "STDIN") || SameText(w, "STDOUT")))
+      s.CopiesThroughClient = true;
+    FPrev = w;
+  }
+
+ private:
+  void Begin() {
+    if (FOpen) return;
+    FInto.emplace_back();
+    FOpen = true;
+    FDepth = 0;
+  }
+  std::vector<TSqlStatementOutline>& FInto;
+  bool FOpen = false;
+  int FDepth = 0;
+  std::string_view FPrev;
+};
+
+}  // namespace
+
 TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
   TSqlParsed out;
+  TOutliner outline(out.Statements);
   // The number of each distinct name (letter case ignored), so that a statement of thousands of
   // markers costs a look-up each, not a walk over the names seen so far.
   std::unordered_map<std::string, std::size_t, TextHash, TextEqual> numbers;
@@ -93,16 +148,35 @@ TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
   while (i < n) {
     const std::size_t skip = SkipOpaque(sql, i);
     if (skip != i) {
+      // A comment is no part of any statement; a quote is.
+      if (sql[i] == '\'' || sql[i] == '"' || sql[i] == '$') outline.Other(sql[i]);
       out.Text.append(sql.substr(i, skip - i));
       i = skip;
       continue;
     }
     const char c = sql[i];
+    if (IsIdentStart(static_cast<unsigned char>(c)) &&
+        (i == 0 || (!IsNameByte(static_cast<unsigned char>(sql[i - 1])) && sql[i - 1] != '$'))) {
+      std::size_t j = i + 1;
+      while (j < n && IsNameByte(static_cast<unsigned char>(sql[j]))) ++j;
+      // E'...': the quote that follows is the word's.
+      if (j < n && sql[j] == '\'' && j == i + 1 && (c == 'E' || c == 'e')) {
+        out.Text.push_back(c);
+        ++i;
+        continue;
+      }
+      outline.Word(sql.substr(i, j - i));
+      out.Text.append(sql.substr(i, j - i));
+      i = j;
+      continue;
+    }
     if (c != ':') {
+      if (static_cast<unsigned char>(c) > ' ') outline.Other(c);
       out.Text.push_back(c);
       ++i;
       continue;
     }
+    outline.Other(c);
     if (i + 1 < n && sql[i + 1] == ':') {  // a "::" cast
       out.Text.append("::");
       i += 2;

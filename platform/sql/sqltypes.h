@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/nameindex.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/sqlerror.h"
 #include "platform/rtl/variant.h"
@@ -86,16 +87,10 @@ using TSqlParams = std::vector<TSqlParam>;
 TSqlParam* FindSqlParam(TSqlParams& params, std::string_view name);
 const TSqlParam* FindSqlParam(const TSqlParams& params, std::string_view name);
 
-// FindSqlParam for a statement that looks up each of its markers: a statement of thousands of
-// parameters looks them up by their folded names rather than each along all the others.
-class TSqlParamIndex {
+// FindSqlParam for a statement that looks up each of its markers (built once a statement).
+class TSqlParamIndex : public TNameIndex<const TSqlParam> {
  public:
   explicit TSqlParamIndex(const TSqlParams& params);
-  const TSqlParam* Find(std::string_view name) const;
-
- private:
-  const TSqlParams& FParams;
-  std::vector<std::pair<std::string, std::size_t>> FFolded;  // sorted by name; empty for a few
 };
 
 enum class TSqlIsolation { Default, ReadUncommitted, ReadCommitted, RepeatableRead, Serializable };

@@ -394,14 +394,26 @@ TSqlExecResult TZAbstractConnection::Run(std::string_view Sql, TSqlParams& Param
   return r;
 }
 
-void TZAbstractConnection::UndoStatement() {
+bool TZAbstractConnection::UndoStatement(std::uint64_t Statement) {
   // A transaction already lost went with its statement, and the caller's failure says so.
-  if (!FDriver || TransactionLost()) return;
+  if (!FDriver || TransactionLost()) return true;
   const bool inTransaction = FOpenTransaction;
-  FDriver->UndoStatement();
-  if (FDriver->Connected() || !inTransaction) return;
+  if (!FDriver->UndoStatement(Statement)) return false;
+  if (FDriver->Connected() || !inTransaction) return true;
   if (std::current_exception()) NoteError(std::current_exception());
   TransactionLostBy(ConnectionLostText);
+  return true;
+}
+
+void TZAbstractConnection::UndoFailedStatement(std::uint64_t Statement) {
+  if (UndoStatement(Statement)) return;
+  // Called from the caller's catch block: its failure is told with what became of the work.
+  try {
+    throw;
+  } catch (Exception& e) {
+    e.SetMessage(e.Message() + "\n" + StatementKeptText);
+  } catch (...) {
+  }
 }
 
 std::int64_t TZAbstractConnection::ExecuteDirect(const std::string& Sql) {

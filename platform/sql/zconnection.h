@@ -147,10 +147,19 @@ class TZAbstractConnection : public TComponent {
   // statement stays in its savepoint until the caller has taken what it returned (UndoStatement).
   TSqlExecResult ExecuteInSavepoint(std::string_view Sql, TSqlParams& Params, bool Streamed = false);
   // Called from the catch block of a caller that failed on what ExecuteInSavepoint returned (an
-  // open's fields or rows, a row's values written back): the statement's work is undone while it
-  // is still in its savepoint. When the undo loses the connection, the transaction is lost and
-  // that is raised in place of the caller's failure.
-  void UndoStatement();
+  // open's fields or rows, a row's values written back): the statement's work (the result's
+  // KeptStatement) is undone while it is still in its savepoint. When the undo loses the
+  // connection, the transaction is lost and that is raised in place of the caller's failure.
+  // False when another statement ran after it (a handler's): nothing is undone, its work stays in
+  // the transaction.
+  bool UndoStatement(std::uint64_t Statement);
+  // UndoStatement from the catch block of the statement's caller; when nothing could be undone,
+  // the failure being raised says that the work stays (StatementKeptText).
+  void UndoFailedStatement(std::uint64_t Statement);
+  // Added to the failure of a caller whose statement could no longer be undone.
+  static constexpr const char* StatementKeptText =
+      "Сделанное этим запросом не отменено: после него на том же соединении выполнялись другие "
+      "запросы, и оно осталось в транзакции (отменить его можно только откатом транзакции)";
   // Runs a statement without parameters; answers the rows it changed (-1 when unknown).
   std::int64_t ExecuteDirect(const std::string& Sql);
 

@@ -71,13 +71,14 @@ TSqlParamDirection DirectionOf(TParamType t) {
 }
 
 // Takes what a statement run in its savepoint returned: a failure undoes the statement (its
-// savepoint still open) before it is raised, so that a refused open or row leaves nothing behind.
+// savepoint still open) before it is raised, so that a refused open or row leaves nothing behind;
+// one that another statement followed (a handler's) is told to stay.
 template <class Take>
-void TakeResult(TZAbstractConnection* connection, Take take) {
+void TakeResult(TZAbstractConnection* connection, std::uint64_t statement, Take take) {
   try {
     take();
   } catch (...) {
-    if (connection) connection->UndoStatement();
+    if (connection) connection->UndoFailedStatement(statement);
     throw;
   }
 }
@@ -348,7 +349,7 @@ void TZAbstractRODataset::InternalInitFieldDefs() {
   CheckConnection();
   TSqlParams params = BuildParams();
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
-  TakeResult(FConnection, [&] {
+  TakeResult(FConnection, r.KeptStatement, [&] {
     if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
     DefineFields(*r.ResultSet);
   });
@@ -372,9 +373,10 @@ void TZAbstractRODataset::OpenRows() {
   // can still be saved.
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params, true);
   NoteTouched();
+  FOpenedStatement = r.KeptStatement;
   // Until its rows are loaded the statement stays in its savepoint: an open that fails on the
   // client (a field or a value the dataset refuses) leaves none of its work behind.
-  TakeResult(FConnection, [&] {
+  TakeResult(FConnection, r.KeptStatement, [&] {
     if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
     ReturnParams(params);
     FOpening = r.ResultSet.get();
@@ -393,7 +395,7 @@ void TZAbstractRODataset::OpenRows() {
 void TZAbstractRODataset::InternalClose() { TMemDataSet::InternalClose(); }
 
 void TZAbstractRODataset::InternalOpenAbandoned() {
-  if (FConnection) FConnection->UndoStatement();
+  if (FConnection) FConnection->UndoFailedStatement(std::exchange(FOpenedStatement, 0));
 }
 
 void TZAbstractRODataset::NoteTouched() noexcept { FTouchedIn = FConnection ? FConnection->TransactionSerial() : 0; }
@@ -404,7 +406,7 @@ void TZAbstractRODataset::InternalRefresh() {
   // Fetched whole before the records go: a statement that fails leaves the records as they were
   // (and the user's open transaction as it was).
   TSqlExecResult r = FConnection->ExecuteInSavepoint(FSQL->Text(), params);
-  TakeResult(FConnection, [&] {
+  TakeResult(FConnection, r.KeptStatement, [&] {
     if (!r.ResultSet) DatabaseError("Can not open a Resultset", this);
     ReturnParams(params);
     NoteTouched();
@@ -586,7 +588,7 @@ void TZAbstractDataset::ApplyRow(TZUpdateKind Kind) {
   // The row as the server stored it (a number drawn by the server, trimmed texts) is what the
   // record keeps.
   if (Kind == ukDelete || !result.ResultSet) return;
-  TakeResult(Connection(), [&] {
+  TakeResult(Connection(), result.KeptStatement, [&] {
     if (!result.ResultSet->Next()) return;
     ISqlResultSet& row = *result.ResultSet;
     TRecBuffer* buf = ActiveBuffer();

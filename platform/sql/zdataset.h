@@ -74,6 +74,8 @@ class TZAbstractRODataset : public TMemDataSet {
   void InternalClose() override;
   // The statement, still in its savepoint, is undone (see TZAbstractConnection::UndoStatement).
   void InternalOpenAbandoned() override;
+  // The open's statement, kept in its savepoint while the open goes on (0: none).
+  std::uint64_t FOpenedStatement = 0;
   void InternalInitFieldDefs() override;
   bool ReadsRowsOnOpen() const override { return true; }
   // Runs the statement again and takes its rows, keeping the position.

@@ -17,9 +17,11 @@
 #include "platform/sql/zdataset.h"
 #include "tests/sql/pgenv.h"
 #include "tests/testing/errors.h"
+#include "tests/testing/handlers.h"
 
 using namespace qor;
 using qor::test::ErrorOf;
+using qor::test::Handler;
 
 namespace {
 
@@ -59,6 +61,9 @@ class PgFaults : public ::testing::Test {
     r.ResultSet->Next();
     return r.ResultSet->Value(0).AsString();
   }
+
+  // Every road of the driver failing at each call (see the definition).
+  void RunTable(bool inTransaction, bool doubleFaults);
 
   TSqlConnectParams Params;
   TPgConnection Admin;
@@ -144,12 +149,22 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
   db.Connect(Params);
   TSqlParams none;
   const std::string refused = "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
-  for (const char* sql : {"copy (select 1) to stdout", "COPY pg_class FROM STDIN", "select 1; Copy (select 2) To StdOut"}) {
+  for (const char* sql : {"copy (select 1) to stdout", "COPY pg_class FROM STDIN", "select 1; Copy (select 2) To StdOut",
+                          "-- выгрузка\nCOPY (select 1) TO STDOUT", "/* a /* nested */ comment */ copy (select 1) to stdout",
+                          "copy (with w as (select 1) select * from w) to stdout", "copy pg_class (oid) from stdin",
+                          "select 1; /* ; */ copy\n(select ')') to\n-- the client\nstdout"}) {
     SCOPED_TRACE(sql);
+    // Refused before it goes out: nothing reaches the server.
+    TPgFaultPlan counted;
+    SetPgFaultPlan(&counted);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Execute(sql, none); }), refused);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { db.ExecuteStreamed(sql, none); }), refused);
+    SetPgFaultPlan(nullptr);
     db.StartTransaction();
+    SetPgFaultPlan(&counted);
     EXPECT_EQ(ErrorOf<ESqlError>([&] { db.ExecuteInSavepoint(sql, none); }), refused);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Send)] + counted.Calls[int(TPgCall::Sync)], 0);
     db.Execute("insert into " + Table + " values (1)");
     db.Commit();
     EXPECT_EQ(Rows(), "1");
@@ -183,60 +198,89 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
 }
 
 // The lever: every call into libpq on each of the driver's roads fails once, in each way that
-// call can fail. Inside a transaction that already holds the user's row 1, after each: no loop
-// spun; a failure was told with a text; the connection takes the next statement, or it is
-// closed; and what the server holds is what the client was told: row 1 (and the road's row 2)
-// are there exactly when their commit was answered, the road's row only when the road succeeded.
-TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
+// call can fail (the second fault, when asked for: every call of the undo after a refusal
+// failing too). The user's row 1 is there before the road: inside his transaction, or committed
+// outside one. After each case: no loop spun; a failure was told with a text; the connection
+// takes the next statement, or it is closed; a refusal by the server never closes it; and what
+// the server holds is what the client was told: the user's rows are there exactly when their
+// commit was answered, a road's rows only when its steps that wrote them succeeded (outside a
+// transaction, the failing statement's own row may be there or not), and no other statement's
+// work is undone.
+void PgFaults::RunTable(bool inTransaction, bool doubleFaults) {
+  const std::string twice = "pf_twice_" + std::to_string(::getpid());
   const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
-  // Set by a road of two steps once its first has written row 2 (the second may fail alone).
-  bool written = false;
+  // The ids a road of several steps has written so far (its later steps may fail alone).
+  std::string written;
   struct Road {
     const char* Name;
     std::function<void(TPgConnection&)> Run;
-    bool Writes;  // row 2 (when the road succeeded, or its first step did)
-    bool Ends;    // the transaction: 1 committed, -1 rolled back
+    const char* Ids;  // the rows it writes when it succeeds ("2", "2,3")
+    bool Ends;        // the transaction: 1 committed, -1 rolled back
     int End = 0;
+    bool InTransactionOnly = false;
+    // Its own failure undone by design (a server refusal may then land on the undo and close).
+    bool FailsByDesign = false;
+    // Statements of one text that go out one by one: inside a transaction, those before a failing
+    // one keep their work (the failing one's alone is not there).
+    bool OneByOne = false;
   };
   auto readAll = [](TSqlExecResult r, int rows) {
     int n = 0;
     while (r.ResultSet && r.ResultSet->Next()) ++n;
     if (n != rows) throw EDatabaseError("rows read: " + std::to_string(n));
   };
+  auto write = [&](const std::string& id) { written += (written.empty() ? "" : ",") + id; };
   const std::vector<Road> roads = {
       {"open streamed",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteStreamed("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p), 40);
        },
-       false, false},
+       "", false},
       {"open whole",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.Execute("select g from generate_series(1, cast(:N as int)) g", p), 40);
        },
-       false, false},
+       "", false},
       {"open whole without parameters",
-       [&](TPgConnection& db) { readAll(db.Execute("select g from generate_series(1, 40) g"), 40); }, false, false},
+       [&](TPgConnection& db) { readAll(db.Execute("select g from generate_series(1, 40) g"), 40); }, "", false},
       {"a row written",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.Execute(insert2, p);
        },
-       true, false},
+       "2", false},
+      {"a text of several statements",
+       [&](TPgConnection& db) {
+         readAll(db.Execute("insert into " + Table + " values (2); select g from generate_series(1, 3) g"), 3);
+       },
+       "2", false},
+      {"a text of several statements with parameters",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         readAll(db.Execute(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p), 2);
+       },
+       "2", false, 0, false, false, true},
+      {"a text of several statements in a savepoint",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         readAll(db.ExecuteInSavepoint(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p), 2);
+       },
+       "2", false},
       {"an open in a savepoint",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteInSavepoint("select g from generate_series(1, cast(:N as int)) g", p), 40);
        },
-       false, false},
+       "", false},
       {"an open streamed in a savepoint",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteInSavepoint("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p, true),
                  40);
        },
-       false, false},
+       "", false},
       {"an open streamed in a savepoint, half read when the next statement goes out",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
@@ -248,52 +292,80 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
          readAll(db.Execute("select 1", none), 1);
          readAll(std::move(r), 35);
        },
-       false, false},
+       "", false},
       {"a row written and streamed in a savepoint",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          readAll(db.ExecuteInSavepoint(insert2 + " returning id", p, true), 1);
        },
-       true, false},
+       "2", false},
       {"a row written in a savepoint",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2 + " returning id", p);
        },
-       true, false},
+       "2", false},
       {"a row kept in its savepoint, released with the next statement's pipeline",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, none;
          db.ExecuteInSavepoint(insert2 + " returning id", p);
-         written = true;
+         write("2");
          readAll(db.ExecuteInSavepoint("select g from generate_series(1, 3) g", none), 3);
        },
-       true, false},
+       "2", false},
       {"a row kept in its savepoint, released before a plain statement",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2, p);
-         written = true;
+         write("2");
          readAll(db.Execute("select 1"), 1);
        },
-       true, false},
+       "2", false},
+      {"a row kept in its savepoint, released before a statement with parameters",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, n = {{"N", 1}};
+         db.ExecuteInSavepoint(insert2, p);
+         write("2");
+         readAll(db.Execute("select cast(:N as int)", n), 1);
+       },
+       "2", false},
+      {"a row kept in its savepoint, then the user's savepoint and a row in it",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
+         db.ExecuteInSavepoint(insert2, p);
+         write("2");
+         db.Savepoint("mine");
+         db.Execute(insert2, p3);
+         write("3");
+         db.ReleaseSavepoint("mine");
+       },
+       "2,3", false, 0, true},
+      {"two rows kept in turn, the first one's undo after the second",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
+         const std::uint64_t first = db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement;
+         write("2");
+         db.ExecuteInSavepoint(insert2 + " returning id", p3);
+         write("3");
+         if (db.UndoStatement(first)) throw EDatabaseError("the first one's undo undid something");
+       },
+       "2,3", false, 0, true},
       {"a row kept in its savepoint, then commit",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2 + " returning id", p);
-         written = true;
+         write("2");
          db.Commit();
        },
-       true, true, 1},
+       "2", true, 1, true},
       {"a row kept in its savepoint, undone by its caller",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
-         db.ExecuteInSavepoint(insert2 + " returning id", p);
-         db.UndoStatement();
+         db.UndoStatement(db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement);
          // As the connection component tells it.
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
-       false, false},
+       "", false, 0, true},
       {"a row streamed in its savepoint, undone by its caller half read",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
@@ -301,18 +373,18 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
              "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
              true);
          if (!r.ResultSet || !r.ResultSet->Next()) throw EDatabaseError("no first row");
-         db.UndoStatement();
+         db.UndoStatement(r.KeptStatement);
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
-       false, false},
-      {"commit", [](TPgConnection& db) { db.Commit(); }, false, true, 1},
-      {"rollback", [](TPgConnection& db) { db.Rollback(); }, false, true, -1},
+       "", false, 0, true},
+      {"commit", [](TPgConnection& db) { db.Commit(); }, "", true, 1, true},
+      {"rollback", [](TPgConnection& db) { db.Rollback(); }, "", true, -1, true},
       {"a row in savepoint steps",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          ExecInSavepoint(db, [&] { db.Execute(insert2, p); });
        },
-       true, false},
+       "2", false},
       {"a row refused after its write, undone by savepoint steps",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 3}};
@@ -324,27 +396,28 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
          } catch (const EAbort&) {
          }
        },
-       false, false},
+       "", false, 0, true, true},
       {"a procedure with output parameters",
        [&](TPgConnection& db) {
          TSqlParams p = {{"A", 21}, {"B", Variant()}};
          p[1].Direction = TSqlParamDirection::Output;
-         db.Execute("select * from pf_twice(cast(:A as int))", p);
+         db.Execute("select * from " + twice + "(cast(:A as int))", p);
          if (p[1].Value.AsInteger() != 42) throw EDatabaseError("output parameter " + p[1].Value.AsString());
        },
-       false, false},
+       "", false},
   };
-  Admin.Execute("create or replace function pf_twice(a int, out b int) language sql as 'select a * 2'");
+  Admin.Execute("create or replace function " + twice + "(a int, out b int) language sql as 'select a * 2'");
+  auto idsOf = [](const std::string& ids) { return ids.empty() ? std::string("1") : "1," + ids; };
 
   // Runs road under plan; false with a trace of what broke.
   int cases = 0;
   auto runCase = [&](const Road& road, TPgFaultPlan& plan) {
     ++cases;
-    written = false;
+    written.clear();
     Admin.Execute("delete from " + Table);
     TPgConnection db;
     db.Connect(Params);
-    db.StartTransaction();
+    if (inTransaction) db.StartTransaction();
     db.Execute("insert into " + Table + " values (1)");
     bool ok = true;
     std::string told;
@@ -363,6 +436,18 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
     if (!ok) {
       EXPECT_FALSE(told.empty());
     }
+    // The server refused a statement: that is no lost line.
+    const bool refusal = plan.Fired && plan.Call == TPgCall::Send && !plan.ThenFired && !road.FailsByDesign &&
+                         plan.Failure == TPgFailure::ServerRefuses;
+    if (refusal) {
+      EXPECT_TRUE(db.Connected()) << "a refusal closed the connection: " << told;
+    }
+    // The release of a kept statement refused: the transaction went back to its savepoint, and the
+    // failure says that the statement's work is undone (the failing one's).
+    if (!ok && told.find("Сделанное предыдущим запросом на этом соединении отменено") != std::string::npos) {
+      const std::size_t last = written.rfind(',');
+      written.erase(last == std::string::npos ? 0 : last);
+    }
     // What the client knows of the transaction; unknown: a COMMIT that may have reached the server.
     enum { Unknown, Committed, Gone } outcome = Unknown;
     if (db.Connected()) {
@@ -377,7 +462,10 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
           EXPECT_EQ(e.SqlState(), "08006") << "the next statement: " << e.Message();
         }
       }
-      if (!db.Connected()) {
+      if (!inTransaction) {
+        EXPECT_FALSE(db.InTransaction()) << "a transaction was left open";
+        outcome = Committed;
+      } else if (!db.Connected()) {
         if (!(road.Ends && road.End > 0)) outcome = Gone;
       } else if (db.InTransaction()) {
         try {
@@ -391,48 +479,96 @@ TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) {
       } else {
         ADD_FAILURE() << "the transaction ended by itself";
       }
+    } else if (!inTransaction) {
+      outcome = Committed;
     } else if (!(road.Ends && road.End > 0)) {
       outcome = Gone;
     }
     db.Disconnect();
     const std::string rows = Rows();
-    if (outcome == Committed)
-      EXPECT_EQ(rows, road.Writes && (ok || written) ? "1,2" : "1");
-    else if (outcome == Gone)
+    if (!inTransaction) {
+      // Each statement commits alone: the failing one's row may have been written before the
+      // client failed on its answer.
+      const std::string all = idsOf(road.Ids), done = idsOf(ok ? road.Ids : written);
+      EXPECT_TRUE(rows.rfind(done, 0) == 0 && all.rfind(rows, 0) == 0 &&
+                  (ok ? rows == done : true))
+          << rows << " (" << told << ")";
+    } else if (outcome == Committed && !ok && road.OneByOne) {
+      EXPECT_TRUE(rows == idsOf(written) || rows == idsOf(road.Ids)) << rows << " (" << told << ")";
+    } else if (outcome == Committed) {
+      EXPECT_EQ(rows, idsOf(ok ? road.Ids : written)) << told;
+    } else if (outcome == Gone) {
       EXPECT_EQ(rows, "");
-    else
-      EXPECT_TRUE(rows == "" || rows == "1") << rows;
+    } else {
+      EXPECT_TRUE(rows == "" || rows == "1" || rows == idsOf(road.Ids)) << rows;
+    }
   };
 
   const std::vector<std::pair<TPgCall, std::vector<TPgFailure>>> ways = {
-      {TPgCall::Send, {TPgFailure::Refused, TPgFailure::Lost}},
+      {TPgCall::Send, {TPgFailure::Refused, TPgFailure::Lost, TPgFailure::ServerRefuses, TPgFailure::CopiesOut}},
       {TPgCall::Sync, {TPgFailure::Refused, TPgFailure::Lost}},
-      {TPgCall::Exec, {TPgFailure::Refused, TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut}},
+      {TPgCall::Exec, {TPgFailure::Refused, TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut,
+                       TPgFailure::ServerRefuses}},
       {TPgCall::Result, {TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut}},
   };
   const char* const callNames[] = {"send", "pipeline", "exec", "result"};
-  const char* const failureNames[] = {"refused", "fatal error", "lost", "copy out"};
+  const char* const failureNames[] = {"refused", "fatal error", "lost", "copy out", "refused by the server",
+                                      "a copy out run"};
   for (const Road& road : roads) {
+    if (road.InTransactionOnly && !inTransaction) continue;
     TPgFaultPlan count;
     {
       SCOPED_TRACE(road.Name);
       runCase(road, count);
     }
-    for (const auto& [call, failures] : ways) {
-      for (int n = 1; n <= count.Calls[int(call)]; ++n) {
-        for (const TPgFailure failure : failures) {
-          SCOPED_TRACE(std::string(road.Name) + ": " + callNames[int(call)] + " call " + std::to_string(n) + " " +
-                       failureNames[int(failure)]);
-          TPgFaultPlan plan{call, n, failure};
-          runCase(road, plan);
-          EXPECT_TRUE(plan.Fired);
+    if (!doubleFaults) {
+      for (const auto& [call, failures] : ways) {
+        for (int n = 1; n <= count.Calls[int(call)]; ++n) {
+          for (const TPgFailure failure : failures) {
+            SCOPED_TRACE(std::string(road.Name) + ": " + callNames[int(call)] + " call " + std::to_string(n) + " " +
+                         failureNames[int(failure)]);
+            TPgFaultPlan plan{call, n, failure};
+            runCase(road, plan);
+            EXPECT_TRUE(plan.Fired);
+          }
+        }
+      }
+      continue;
+    }
+    // The server refuses each statement sent in turn; then each call of the undo that follows (and
+    // of anything after it) fails too.
+    for (int n = 1; n <= count.Calls[int(TPgCall::Send)]; ++n) {
+      TPgFaultPlan once{TPgCall::Send, n, TPgFailure::ServerRefuses};
+      {
+        SCOPED_TRACE(std::string(road.Name) + ": send call " + std::to_string(n) + " refused by the server");
+        runCase(road, once);
+      }
+      for (const auto& [call, failures] : ways) {
+        if (call != TPgCall::Exec && call != TPgCall::Send) continue;
+        const int after = once.Calls[int(call)] - once.CallsAtFire[int(call)];
+        for (int m = 1; m <= after; ++m) {
+          for (const TPgFailure failure : failures) {
+            SCOPED_TRACE(std::string(road.Name) + ": send call " + std::to_string(n) + " refused by the server, then " +
+                         callNames[int(call)] + " call " + std::to_string(m) + " after it " +
+                         failureNames[int(failure)]);
+            TPgFaultPlan plan{TPgCall::Send, n, TPgFailure::ServerRefuses};
+            plan.Then = {call, m, failure};
+            runCase(road, plan);
+            EXPECT_TRUE(plan.ThenFired);
+          }
         }
       }
     }
   }
-  Admin.Execute("drop function pf_twice(int)");
+  Admin.Execute("drop function " + twice + "(int)");
   RecordProperty("cases", cases);
 }
+
+TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) { RunTable(true, false); }
+
+TEST_F(PgFaults, EveryCallOfEveryRoadOutsideATransactionFailingOnceLeavesTheOutcomeKnown) { RunTable(false, false); }
+
+TEST_F(PgFaults, AFaultInTheUndoAfterARefusalLeavesTheOutcomeKnown) { RunTable(true, true); }
 
 // The driver's marks, each where it could be wrong: a disconnect asked for from inside the wait of
 // a statement in its savepoint's pipeline (the close-after-wait mark) closes the connection once
@@ -653,11 +789,331 @@ TEST_F(PgFaults, TheKeptStatementHoldsAtItsEdges) {
     TPgConnection db;
     fresh(db);
     TSqlParams p = {{"ID", 2}};
-    db.ExecuteInSavepoint(insert, p);
+    const std::uint64_t kept = db.ExecuteInSavepoint(insert, p).KeptStatement;
     db.Execute("select 1");
-    db.UndoStatement();
+    EXPECT_FALSE(db.UndoStatement(kept));
     EXPECT_TRUE(db.Connected());
     db.Commit();
     EXPECT_EQ(Rows(), "1,2");
+  }
+}
+
+// An undo names its statement: a handler that runs inside an open (its filter, its calculated
+// fields) and sends another statement on the same connection leaves the open's statement no
+// longer kept. The open that fails after it undoes nothing: it says its work stays in the
+// transaction, and the other statement's work stays as its dataset shows it.
+TEST_F(PgFaults, AnUndoTouchesOnlyItsOwnStatement) {
+  const std::string kept = TZAbstractConnection::StatementKeptText;
+  const struct {
+    const char* What;
+    bool Calc;      // the handler: calculated fields (else the filter)
+    bool Opens;     // it opens another query (else it runs a plain statement)
+  } cases[] = {
+      {"a filter handler that opens another query", false, true},
+      {"a filter handler that runs a plain statement", false, false},
+      {"a calculated fields handler that opens another query", true, true},
+      {"a calculated fields handler that runs a plain statement", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TAutoFree<TZConnection> freeConn(New<TZConnection>(nullptr));
+    TZConnection* conn = freeConn.get();
+    Connect(conn);
+    TAutoFree<TZQuery> freeA(New<TZQuery>(nullptr)), freeB(New<TZQuery>(nullptr));
+    TZQuery* a = freeA.get();
+    TZQuery* b = freeB.get();
+    a->SetConnection(conn);
+    b->SetConnection(conn);
+    a->SQL()->SetText("insert into " + Table + " values (2) returning id");
+    b->SQL()->SetText("insert into " + Table + " values (3) returning id");
+    bool ran = false;
+    auto handler = [&] {
+      if (!ran) {
+        ran = true;
+        if (c.Opens)
+          b->Open();
+        else
+          conn->ExecuteDirect("insert into " + Table + " values (3)");
+      }
+      throw EDatabaseError("the handler refused");
+    };
+    if (c.Calc) {
+      auto* calc = New<TIntegerField>(a);
+      calc->SetFieldName("CALC");
+      calc->SetFieldKind(fkCalculated);
+      calc->SetDataSet(a);
+      auto* id = New<TIntegerField>(a);
+      id->SetFieldName("ID");
+      id->SetDataSet(a);
+      a->OnCalcFields = Handler<TDataSetNotifyEvent>([&](TDataSet*) { handler(); });
+    } else {
+      a->SetFiltered(true);
+      a->OnFilterRecord = Handler<TFilterRecordEvent>([&](TDataSet*, bool&) { handler(); });
+    }
+    conn->StartTransaction();
+    conn->ExecuteDirect("insert into " + Table + " values (1)");
+    const std::string told = ErrorOf<Exception>([&] { a->Open(); });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(told, "the handler refused\n" + kept);
+    EXPECT_FALSE(a->Active());
+    if (c.Opens) {
+      ASSERT_TRUE(b->Active());
+      EXPECT_EQ(b->FieldByName("ID")->AsInteger(), 3);
+    }
+    ASSERT_TRUE(conn->Connected());
+    ASSERT_TRUE(conn->InTransaction());
+    conn->Commit();
+    EXPECT_EQ(Rows(), "1,2,3");
+  }
+}
+
+// The kept statement's release fails where it goes out (the server refuses it: a cancel that
+// lands on it, any error there), ahead of each kind of next statement: the transaction goes back
+// to that statement's savepoint, which still stands, and says so; the user's earlier work stays
+// and the transaction takes the next statement.
+TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const std::string undone =
+      "division by zero\nСделанное предыдущим запросом на этом соединении отменено: его точку сохранения не удалось "
+      "освободить; остальная работа транзакции сохранена";
+  const struct {
+    const char* What;
+    TPgCall Call;  // the release's call, the first of its kind
+    std::function<void(TPgConnection&)> Next;
+  } cases[] = {
+      {"a statement in its savepoint", TPgCall::Send,
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("select 1", none);
+       }},
+      {"a plain text", TPgCall::Send, [](TPgConnection& db) { db.Execute("select 1"); }},
+      {"a statement with parameters", TPgCall::Exec,
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int)", p);
+       }},
+      {"the user's savepoint", TPgCall::Send, [](TPgConnection& db) { db.Savepoint("mine"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TSqlParams p2 = {{"ID", 2}}, p4 = {{"ID", 4}};
+    db.ExecuteInSavepoint(insert, p2);
+    TPgFaultPlan plan{c.Call, 1, TPgFailure::ServerRefuses};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<ESqlError>([&] { c.Next(db); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_TRUE(plan.Fired);
+    EXPECT_EQ(told, undone);
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    db.Execute(insert, p4);
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,4");
+  }
+}
+
+// A COPY whose rows the server sent all the same (the check let it through) ran to its end and
+// wrote nothing: it is refused, and the transaction and the user's work in it go on, on every road.
+TEST_F(PgFaults, ACopyOutThatRanCostsNothing) {
+  const std::string refused = "Команда COPY с передачей данных через программу (FROM STDIN, TO STDOUT) не выполняется";
+  const struct {
+    const char* What;
+    std::function<void(TPgConnection&)> Run;
+  } roads[] = {
+      {"plain", [](TPgConnection& db) { db.Execute("select 1"); }},
+      {"with parameters",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int)", p);
+       }},
+      {"streamed",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.ExecuteStreamed("select cast(:N as int)", p);
+       }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.What);
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    TPgFaultPlan plan{TPgCall::Send, 1, TPgFailure::CopiesOut};
+    SetPgFaultPlan(&plan);
+    const std::string told = ErrorOf<ESqlError>([&] { road.Run(db); });
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(told, refused);
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    db.Execute("insert into " + Table + " values (2)");
+    db.Commit();
+    EXPECT_EQ(Rows(), "1,2");
+  }
+}
+
+// A connect, and a reconnect from inside a transaction that holds a kept row, fail at each of
+// their calls in each way: the connection is made and takes statements with nothing of the old
+// session in them (no release of the old kept statement goes out), or it is not made and says so.
+TEST_F(PgFaults, EveryCallOfAConnectOrAReconnectFailingOnceLeavesAConnectionOrNone) {
+  TSqlConnectParams serializable = Params;
+  serializable.Isolation = TSqlIsolation::Serializable;
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const struct {
+    const char* What;
+    bool Reconnect;
+    const TSqlConnectParams* With;
+  } cases[] = {
+      {"a connect", false, &Params},
+      {"a connect that sets the isolation", false, &serializable},
+      {"a reconnect from inside a transaction with a kept row", true, &Params},
+      {"a reconnect that sets the isolation", true, &serializable},
+  };
+  auto run = [&](const auto& c, TPgFaultPlan& plan) {
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    if (c.Reconnect) {
+      db.Connect(Params);
+      db.StartTransaction();
+      db.Execute("insert into " + Table + " values (1)");
+      TSqlParams p = {{"ID", 2}};
+      db.ExecuteInSavepoint(insert, p);
+    }
+    bool ok = true;
+    std::string told;
+    SetPgFaultPlan(&plan);
+    try {
+      db.Connect(*c.With);
+    } catch (const Exception& e) {
+      ok = false;
+      told = e.Message();
+    }
+    SetPgFaultPlan(nullptr);
+    if (plan.Nth == 0) {
+      EXPECT_TRUE(ok) << told;
+    }
+    if (!ok) {
+      EXPECT_FALSE(told.empty());
+      EXPECT_FALSE(db.Connected());
+      EXPECT_EQ(Rows(), "");
+      return;
+    }
+    ASSERT_TRUE(db.Connected());
+    EXPECT_FALSE(db.InTransaction());
+    db.StartTransaction();
+    TSqlParams p3 = {{"ID", 3}};
+    TPgFaultPlan counted;
+    SetPgFaultPlan(&counted);
+    db.ExecuteInSavepoint(insert, p3);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Send)], 2) << "a release of the old session's kept statement went out";
+    db.Commit();
+    EXPECT_EQ(Rows(), "3");
+  };
+  const std::vector<std::pair<TPgCall, std::vector<TPgFailure>>> ways = {
+      {TPgCall::Connect, {TPgFailure::Refused}},
+      {TPgCall::Exec, {TPgFailure::Refused, TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::ServerRefuses}},
+  };
+  for (const auto& c : cases) {
+    TPgFaultPlan count;
+    {
+      SCOPED_TRACE(c.What);
+      run(c, count);
+    }
+    for (const auto& [call, failures] : ways) {
+      for (int n = 1; n <= count.Calls[int(call)]; ++n) {
+        for (const TPgFailure failure : failures) {
+          SCOPED_TRACE(std::string(c.What) + ": call " + std::to_string(int(call)) + "/" + std::to_string(n) +
+                       " failing as " + std::to_string(int(failure)));
+          TPgFaultPlan plan{call, n, failure};
+          run(c, plan);
+          EXPECT_TRUE(plan.Fired);
+        }
+      }
+    }
+  }
+}
+
+// The user's "Прервать" (a cancel request sent while the statement waits) in each state a
+// statement can be in: the statement fails with the server's words, and what stays is what a
+// refusal there leaves: outside a transaction, nothing of the statement; in its savepoint, the
+// transaction without it (the kept row before it included); a plain statement of the
+// transaction, the transaction failed, and it says so.
+TEST_F(PgFaults, ACancelInEveryStateLeavesWhatARefusalThereLeaves) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const std::string cancelled = "canceling statement due to user request";
+  const struct {
+    const char* What;
+    bool InTransaction;
+    std::function<void(TPgConnection&)> Run;
+    const char* Saved;  // the rows after the commit; nullptr: the transaction failed
+  } cases[] = {
+      {"a plain statement outside a transaction", false,
+       [&](TPgConnection& db) { db.Execute("insert into " + Table + " select 2 from pg_sleep(10)"); }, "1"},
+      {"a statement in its savepoint", true,
+       [&](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("insert into " + Table + " select 2 from pg_sleep(10)", none);
+       },
+       "1"},
+      {"a statement in its savepoint after a kept row", true,
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 3}}, none;
+         db.ExecuteInSavepoint(insert, p);
+         db.ExecuteInSavepoint("insert into " + Table + " select 2 from pg_sleep(10)", none);
+       },
+       "1,3"},
+      {"a streamed read in its savepoint after a kept row", true,
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 3}}, none;
+         db.ExecuteInSavepoint(insert, p);
+         db.ExecuteInSavepoint("select pg_sleep(10)", none, true);
+       },
+       "1,3"},
+      {"a text of several statements in its savepoint", true,
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert + "; select pg_sleep(10)", p);
+       },
+       "1"},
+      {"a plain statement after a kept row", true,
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 3}};
+         db.ExecuteInSavepoint(insert, p);
+         db.Execute("select pg_sleep(10)");
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    Admin.Execute("delete from " + Table);
+    TPgConnection db;
+    db.Connect(Params);
+    if (c.InTransaction) db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+    std::string told;
+    {
+      TSqlWaitScope scope([](std::uint64_t waited) { return waited >= 200; });
+      told = ErrorOf<ESqlError>([&] { c.Run(db); });
+    }
+    EXPECT_EQ(told.rfind(cancelled, 0), 0u) << told;
+    ASSERT_TRUE(db.Connected());
+    if (c.InTransaction) {
+      ASSERT_TRUE(db.InTransaction());
+      if (!c.Saved) {
+        EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Commit(); }),
+                  "The transaction was rolled back by the server because a statement in it failed; nothing was "
+                  "committed");
+      } else {
+        db.Commit();
+      }
+    }
+    EXPECT_EQ(Rows(), c.Saved ? c.Saved : "");
   }
 }

@@ -62,3 +62,44 @@ TEST(SqlParse, SplitStatements) {
     EXPECT_EQ(SplitSqlStatements(c.sql), c.parts);
   }
 }
+
+// What each statement of a text is, read as the server reads it: its first word and whether it is
+// a COPY whose data pass through the client, past comments (nested ones too), quotes and
+// parentheses.
+TEST(SqlParse, StatementOutlines) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> leads;
+    std::vector<bool> copies;
+  } cases[] = {
+    {"copy t to stdout", {"copy"}, {true}},
+    {"-- выгрузка\nCOPY (select 1) TO STDOUT", {"COPY"}, {true}},
+    {"/* a /* nested; */ comment */ Copy t (a, b) From StdIn with (format csv)", {"Copy"}, {true}},
+    {"copy (with w as (select 'to stdout') select * from w) to '/tmp/x'", {"copy"}, {false}},
+    {"copy stdin from '/tmp/x'", {"copy"}, {false}},
+    {"copy t from program 'cat'", {"copy"}, {false}},
+    {"copy t to\n-- where\n stdout", {"copy"}, {true}},
+    {"select 'copy t to stdout' as stdout; -- copy t to stdout", {"select"}, {false}},
+    {"with w as (select 1) select * from w", {"with"}, {false}},
+    {"select 1; ; /* only */ ; copy t from stdin", {"select", "copy"}, {false, true}},
+    {"  /* begin */ select 1", {"select"}, {false}},
+    {"(select 1) union (select 2)", {""}, {false}},
+    {"select e'it\\'s; copy t to stdout'; commit", {"select", "commit"}, {false, false}},
+    {"select $$; copy t to stdout;$$; end", {"select", "end"}, {false, false}},
+    {"-- nothing at all", {}, {}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TSqlParsed p = ParseSqlParams(c.sql, TSqlMarkerStyle::Dollar);
+    std::vector<std::string> leads;
+    std::vector<bool> copies;
+    for (const auto& s : p.Statements) {
+      leads.push_back(s.Lead);
+      copies.push_back(s.CopiesThroughClient);
+    }
+    EXPECT_EQ(leads, c.leads);
+    EXPECT_EQ(copies, c.copies);
+    // The statements counted are the ones the splitter finds.
+    EXPECT_EQ(p.Statements.size(), SplitSqlStatements(c.sql).size());
+  }
+}
