@@ -11,14 +11,6 @@ set -uo pipefail
 psql=$1
 source "$(dirname "$0")/check_lib.sh"
 
-owner() {
-  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
-    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
-}
-as() {
-  PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
-    -d "$QOR_PG_DATABASE" -c "$2" 2>&1
-}
 work=$(mktemp -d)
 held=()
 release() {
@@ -81,14 +73,20 @@ victim_writes() {
 refusal="Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64)"
 own_date='SELECT count(*) FROM fp_session_u(current_date) \g /dev/null'
 
-# --- One session: the bound stops it, and says why.
-hold one lk_attacker 200 "$own_date"
-until_held one
-got=$(xid_locks lk_attacker)
-[ "$got" -le 64 ] || fail "one session holds $got transaction-id locks (bound 64)"
-expect_in "one session's refusal" "$(cat "$work/one.err")" "$refusal"
-victim_writes "one session"
-release
+# --- One session, through a procedure every user may call, and an administrator's, through
+# statements of his own on a table he writes directly: the bound stops each, and says why.
+# one_session NAME USER WRITE
+one_session() {
+  hold "$1" "$2" 200 "$3"
+  until_held "$1"
+  got=$(xid_locks "$2")
+  [ "$got" -le 64 ] || fail "$1: one session holds $got transaction-id locks (bound 64)"
+  expect_in "$1: the refusal" "$(cat "$work/$1.err")" "$refusal"
+  victim_writes "$1"
+  release
+}
+one_session one lk_attacker "$own_date"
+one_session admin lk_admin "UPDATE aliases SET \"NAME\" = \"NAME\" WHERE \"ROOTID\" = 'QOR';"
 
 # --- Twenty sessions at once (his connection limit), each as far as it gets, all held idle; each
 # writes rows of its own (the copies a report makes, which users insert with plain statements),
@@ -100,15 +98,6 @@ got=$(xid_locks lk_attacker)
 [ "$got" -le $((20 * 64)) ] || fail "twenty sessions hold $got transaction-id locks (bound 20 x 64)"
 victim_writes "twenty sessions"
 expect "twenty sessions: another user's login" "$(as lk_victim "SELECT current_user")" lk_victim
-release
-
-# --- An administrator writes the dictionary's tables with statements of his own: the same bound.
-hold admin lk_admin 200 "UPDATE aliases SET \"NAME\" = \"NAME\" WHERE \"ROOTID\" = 'QOR';"
-until_held admin
-got=$(xid_locks lk_admin)
-[ "$got" -le 64 ] || fail "an administrator's session holds $got transaction-id locks (bound 64)"
-expect_in "the administrator's refusal" "$(cat "$work/admin.err")" "$refusal"
-victim_writes "an administrator's session"
 release
 
 # --- The program's own road: a transaction of many statements, each in a savepoint of its own
