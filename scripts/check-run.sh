@@ -13,13 +13,11 @@ mkdir -p "$out"
 . scripts/x-tools.sh
 install_x_tools
 
-# A display number nobody uses.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# The display of our own, with its cookie (DISPLAY and XAUTHORITY exported).
+xvfb=""
+trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true' EXIT
+start_xvfb "$out"
+display=${DISPLAY#:}
 
 # One run: run.sh with the arguments, a screenshot once the login panel shows, then the window
 # closed through the window system.

@@ -139,33 +139,88 @@ lock_folder() {
 
 server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
 
-# The server's log: what it writes goes through a pipe into server.log, which is moved to
-# server.log.1 (and that to .2, ...) when it reaches LOG_SIZE bytes; LOG_KEEP files are kept in all.
-# A user writes to the log (a failed statement's text, his own plan logging: demo/README.md), and
-# so fills no more of the disk than that. A line may be split between two files.
+# The server's log: what it writes goes through a pipe to the reader scripts/pg-log.pl, which
+# writes each line into server.log the moment it is complete, cuts an entry at LOG_ENTRY bytes
+# (marked), keeps to LOG_USER_HOUR bytes an hour the lines of one database user (a failed
+# statement's text is logged with its error, and a user's own settings may log more:
+# demo/README.md), and moves server.log to server.log.1 (that to .2, ...) before an entry once it
+# holds LOG_SIZE bytes, LOG_KEEP files in all. The log_line_prefix names each line's user.
 LOG_SIZE=$((10 * 1024 * 1024))
 LOG_KEEP=5
-rotate_log() {  # DIR SIZE KEEP, the server's output on standard input
-  local log=$1/server.log size=$2 keep=$3 i
-  umask 077
+LOG_ENTRY=8192
+LOG_USER_HOUR=$((1024 * 1024))
+LOG_PREFIX='%m [%p] %q%u@%d '
+
+# log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET CODE, the server's output on standard input: runs
+# the reader (CODE, the text of pg-log.pl) and starts it again when it dies (what it held of a
+# line is lost, nothing that waits in the pipe); a reader that dies three times within a minute
+# stops the server, which would otherwise log into a pipe nobody reads. Its process id in
+# DIR/log-reader.pid.
+log_keeper() {
+  local dir=$1 pg_ctl=$2 code=$7 rc now deaths=() t kept
+  shift 2
+  echo "$$" >"$dir/log-reader.pid"
+  lock_watch "$dir" "$(dirname "$pg_ctl")/psql" "$$" </dev/null &
   while :; do
-    for ((i = keep - 1; i > 1; i--)); do
-      [ -f "$log.$((i - 1))" ] && mv -f "$log.$((i - 1))" "$log.$i"
-    done
-    [ -f "$log" ] && mv -f "$log" "$log.1"
-    # head reads no more than it writes: the rest waits in the pipe for the next file.
-    head -c "$size" >"$log"
-    [ "$(stat -c %s "$log")" -lt "$size" ] && return 0
+    rc=0
+    perl -e "$code" "$dir" "$1" "$2" "$3" "$4" || rc=$?
+    [ "$rc" -eq 0 ] && return 0
+    now=$(date +%s)
+    kept=()
+    for t in "${deaths[@]}" "$now"; do [ $((now - t)) -lt 60 ] && kept+=("$t"); done
+    deaths=("${kept[@]}")
+    if [ "${#deaths[@]}" -ge 3 ]; then
+      echo "$(date -u '+%F %T UTC') [log] the log reader ended three times within a minute (exit $rc): the server is stopped" \
+        >>"$dir/server.log"
+      "$pg_ctl" -D "$dir/data" -m fast stop >/dev/null 2>&1 &
+      # What the server still says on its way down is read, not left to fill the pipe.
+      cat >/dev/null
+      return 1
+    fi
+    echo "$(date -u '+%F %T UTC') [log] the log reader ended (exit $rc): started again" >>"$dir/server.log"
   done
 }
 
+# lock_watch DIR PSQL: once a second, a program user's session holding more than 256 locks on
+# transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
+# savepoints; this ends the roads around it, a row an administrator locks in each savepoint
+# (SELECT ... FOR UPDATE on the tables he writes directly) among them. Ends with its keeper.
+lock_watch() {
+  local dir=$1 psql=$2 keeper=$3 out
+  while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
+    if ! out=$("$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor -c "
+        SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
+                      to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS \"UTC\"'), a.pid, a.usename, count(*))
+          FROM pg_locks l JOIN pg_stat_activity a USING (pid) JOIN pg_roles r ON r.oid = a.usesysid
+         WHERE l.locktype = 'transactionid' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER')
+         GROUP BY a.pid, a.usename
+        HAVING count(*) > 256 AND pg_terminate_backend(a.pid)" 2>/dev/null); then
+      continue
+    fi
+    [ -z "$out" ] || echo "$out" >>"$dir/server.log"
+  done
+}
+
+# Whether the log's keeper of the running server lives (a server whose keeper is gone logs into
+# a pipe nobody reads).
+log_keeper_alive() {
+  local pid
+  pid=$(cat "$1/log-reader.pid" 2>/dev/null) || return 1
+  [[ $pid =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q log_keeper
+}
+
 start_server() {
-  local dir=$1
+  local dir=$1 run=()
+  [ "$EUID" -eq 0 ] && run=(runuser -u postgres --)
   # The server must not inherit the lock's descriptor, or it would hold the lock for its life; nor
-  # may the rotation, which lives as long as the server writes to it, hold this script's output.
-  as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 -o "-c listen_addresses='' -k '$dir' -p 5432" start \
-    > >(exec 9>&- >/dev/null 2>&1; as_owner bash -c "$(declare -f rotate_log); rotate_log \"\$@\"" rotate_log \
-          "$dir" "$LOG_SIZE" "$LOG_KEEP") 2>&1 9>&- && return 0
+  # may the log's keeper, which lives as long as the server writes to it, hold this script's
+  # output. The keeper runs in a session of its own: a hang-up or Ctrl-C of the terminal that
+  # started it reaches neither it nor the server.
+  as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 \
+    -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits -c log_line_prefix='$LOG_PREFIX'" start \
+    > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
+          log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" \
+          "$(cat "$root/scripts/pg-log.pl")") 2>&1 9>&- && return 0
   sleep 1
   cat "$dir/server.log" >&2
   echo "demo-db: the server did not start (log above: $dir/server.log)" >&2
@@ -280,6 +335,10 @@ start() {
   client=$(run_id)
   lock_folder "$dir"
   [ -d "$dir/data" ] || create "$dir"
+  if server_running "$dir" && ! log_keeper_alive "$dir"; then
+    echo "demo-db: the server's log has no reader: the server is started again" >&2
+    as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 9>&-
+  fi
   server_running "$dir" || start_server "$dir" || exit 1
   upgrade_access "$dir"
   load_if_changed "$dir"

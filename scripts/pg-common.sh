@@ -1,6 +1,14 @@
 # Sourced by the scripts that run a PostgreSQL 15 server of their own.
 bin=/usr/lib/postgresql/15/bin
 
+# Options of every server the scripts start. The shared lock table holds max_locks_per_transaction
+# times the server's processes (about 125,000 locks for its 100 connections, 43 MB of shared
+# memory more than the default 64): room for every connection at once to hold a lock on each
+# relation of the demo's database (about 600) and the 64 transaction ids its open savepoints may
+# hold (the write guard in demo/sql/90-rights.sql refuses more), so no session fills it and locks
+# the other logins out.
+server_limits="-c max_locks_per_transaction=1024"
+
 # The server refuses to run as root: under root, initdb and the server run as "postgres".
 as_owner() {
   if [ "$EUID" -eq 0 ]; then

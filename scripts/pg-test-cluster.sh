@@ -38,7 +38,7 @@ local all all scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/data/pg_hba.conf"
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$log" -w -t 60 \
-    -o "-c listen_addresses='' -p $port -k $dir -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null \
+    -o "-c listen_addresses='' -p $port -k $dir $server_limits -c unix_socket_permissions=0700 -c fsync=off -c full_page_writes=off -c synchronous_commit=off" start >/dev/null \
     || fail "$dir" "$log"
   as_owner chmod 600 "$log"
 

@@ -6,12 +6,7 @@
 . scripts/x-tools.sh
 install_x_tools openbox
 
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=":$display"
-x_authority "$DISPLAY" "$out"
-Xvfb "$DISPLAY" -auth "$XAUTHORITY" -screen 0 1280x800x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=""
 wm=""
 prog=""
 # Programs a walk keeps running besides prog (their run.sh process ids, blank-separated).
@@ -21,10 +16,10 @@ cleanup() {
   # shellcheck disable=SC2086
   [ -n "$others" ] && kill $others 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+start_xvfb "$out"
 openbox >"$out/wm.log" 2>&1 &
 wm=$!
 

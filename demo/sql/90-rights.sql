@@ -489,6 +489,16 @@ BEGIN
   IF public.sf_is_owner() THEN
     RETURN NULL;
   END IF;
+  -- Every open savepoint that wrote holds a lock on its transaction id until the transaction
+  -- ends, in the server's shared lock table, which one session of nested savepoints once filled
+  -- (every other login failed, "out of shared memory"). The program's statements release their
+  -- savepoints as they go; past 64 (where the server's per-session cache of them ends and every
+  -- other session's reads slow down) a program user's write is refused.
+  IF (SELECT count(*) FROM pg_catalog.pg_locks
+       WHERE pid = pg_backend_pid() AND locktype = 'transactionid') >= 64 THEN
+    RAISE EXCEPTION 'Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64): сохраните или отмените изменения'
+      USING ERRCODE = 'program_limit_exceeded';
+  END IF;
   IF TG_ARGV[0] = 'admin' THEN
     -- A user's own password change is the one write of "users" that is not an administrator's.
     IF public.sf_is_admin()

@@ -13,11 +13,6 @@ owner() {
   PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
     -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" "$@" 2>&1
 }
-# as NAME SQL: the user's own connection (his password is his name); prints what the server answered.
-as() {
-  PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
-    -d "$QOR_PG_DATABASE" -c "$2" 2>&1
-}
 
 cleanup() {
   owner -c "DELETE FROM users WHERE \"ID\" IN (9121, 9122)" >/dev/null

@@ -1,5 +1,5 @@
-# Sourced by the demo's shell tests after `psql=$1`: skips (77) without the test cluster, and the
-# way a check fails (counted in $failures, each failure said on stderr).
+# Sourced by the demo's shell tests after `psql=$1`: skips (77) without the test cluster, the way a
+# check fails (counted in $failures, each failure said on stderr), and the two connections.
 if [ -z "${QOR_PG_HOST:-}" ] || [ -z "${QOR_PG_PASSWORD:-}" ]; then
   echo "No PostgreSQL test cluster (QOR_PG_* unset): skipped."
   exit 77
@@ -11,4 +11,14 @@ expect() {  # WHAT GOT EXPECTED
 }
 expect_in() {  # WHAT GOT PART
   [[ $2 == *"$3"* ]] || fail "$1: expected \"$3\" in: $2"
+}
+# owner SQL: the owner's connection; prints what the server answered.
+owner() {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
+    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
+}
+# as NAME SQL: the user's own connection (his password is his name); prints what the server answered.
+as() {
+  PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
+    -d "$QOR_PG_DATABASE" -c "$2" 2>&1
 }

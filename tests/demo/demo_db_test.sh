@@ -168,20 +168,85 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
 else
   echo "not root: the checks as another local user (nobody) are skipped"
 fi
-# The server's log is bounded: a flood (here the superuser's; a user's failed statements and his
-# own plan logging write there too) goes through five files of 10 MB at most, the newest in
-# server.log.
-as_server "$bin/psql" -X -q -h "$db" -p 5432 -d qor \
-  -c "DO \$\$BEGIN FOR i IN 1 .. 700 LOOP RAISE LOG '%', repeat('x', 100000); END LOOP; END\$\$" >/dev/null 2>&1 ||
-  fail "the flood of the log did not run"
+# --- The server's log keeps what happened (scripts/pg-log.pl under its keeper in demo-db.sh).
+log_has() {  # TEXT: within ten seconds, TEXT is in one of the kept files
+  local _
+  for _ in $(seq 100); do
+    grep -qF -- "$1" "$db"/server.log* 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+keeper=$(cat "$db/log-reader.pid" 2>/dev/null)
+[ -n "$keeper" ] && kill -0 "$keeper" 2>/dev/null || fail "no keeper of the log: $keeper"
+# In a session of its own: a hang-up or Ctrl-C of the terminal that started the server reaches
+# neither the keeper nor its reader.
+[ "$(ps -o sid= -p "$keeper" | tr -d ' ')" != "$(ps -o sid= -p $$ | tr -d ' ')" ] ||
+  fail "the log's keeper runs in the starting script's session"
+# A failed statement's lines are in the file at once (no 4 kB held back for more), named by user.
+pw_sql petrov petrov "SELECT record_before_the_flood" >/dev/null
+log_has 'petrov@qor ERROR:  column "record_before_the_flood" does not exist' ||
+  fail "a failed statement's line is not in the log at once"
+# Six failed statements of 12 MB: each entry cut at 8 kB and marked; the record before them stays.
+before=$(cat "$db"/server.log* | wc -c)
+started=$SECONDS
+for i in 1 2 3 4 5 6; do
+  { printf 'SELECT flood_%s_' "$i"; head -c $((12 * 1024 * 1024)) /dev/zero | tr '\0' x; printf ';\n'; } |
+    PGPASSWORD=petrov "$bin/psql" -X -q -h "$db" -p 5432 -U petrov -d qor -f - >/dev/null 2>&1
+done
+log_has 'ERROR:  column "flood_6_' || fail "the sixth failed statement is not in the log"
+after=$(cat "$db"/server.log* | wc -c)
+echo "six failed statements of 12 MB ($((SECONDS - started)) s): the log grew by $((after - before)) bytes"
+[ $((after - before)) -lt $((200 * 1024)) ] || fail "six failed statements of 12 MB wrote $((after - before)) bytes"
+log_has 'record_before_the_flood' || fail "the flood pushed the earlier record out"
+log_has '[cut: the entry is longer than 8192 bytes]' || fail "no cut entry is marked"
+# A reader that dies is started again, and nothing written after it is lost.
+reader=$(pgrep -P "$keeper" -x perl)
+kill -KILL "$reader" 2>/dev/null || fail "no reader under the keeper"
+log_has '[log] the log reader ended' || fail "the reader's end is not in the log"
+pw_sql petrov petrov "SELECT record_after_the_reader_died" >/dev/null
+log_has 'record_after_the_reader_died' || fail "a line after the reader died did not reach the log"
+# One that keeps dying stops the server, which would log into a pipe nobody reads.
+for _ in 1 2; do
+  for _ in $(seq 50); do reader=$(pgrep -P "$keeper" -x perl) && break; sleep 0.1; done
+  kill -KILL "$reader" 2>/dev/null
+done
+for _ in $(seq 300); do server_up || break; sleep 0.1; done
+server_up && fail "the server runs on after its log reader died three times in a minute"
+log_has 'the log reader ended three times within a minute' || fail "the server's stop is not in the log"
+# Started again from a terminal that then hangs up and is interrupted: the log still has a reader.
+setsid bash -c "QOR_DEMO_STATE_DIR='$(state_of "$db")' QOR_DEMO_CLIENT=$run_a '$demodb' start '$db' >'$work/term.out' 2>&1; sleep 60" &
+terminal=$!
+for _ in $(seq 600); do grep -q '^HostName=' "$work/term.out" 2>/dev/null && break; sleep 0.1; done
+kill -HUP -- "-$terminal" 2>/dev/null
+kill -INT -- "-$terminal" 2>/dev/null
+kill -TERM -- "-$terminal" 2>/dev/null
+wait "$terminal" 2>/dev/null
 sleep 1
-logs=$(find "$db" -maxdepth 1 -name 'server.log*' | wc -l)
-[ "$logs" = 5 ] || fail "the log's files after a flood of 70 MB: $logs, expected 5"
-total=$(find "$db" -maxdepth 1 -name 'server.log*' -printf '%s\n' | awk '{ s += $1 } END { print s }')
-[ "$total" -le $((5 * 10 * 1024 * 1024)) ] || fail "the log's files hold $total bytes"
-[ "$(stat -c %s "$db/server.log.1")" = $((10 * 1024 * 1024)) ] || fail "a full log file: $(stat -c %s "$db/server.log.1")"
-[ "$(as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -d qor -c "SELECT 'still'")" = still ] ||
-  fail "the server after the flood"
+keeper=$(cat "$db/log-reader.pid" 2>/dev/null)
+kill -0 "$keeper" 2>/dev/null || fail "the terminal's hang-up ended the log's keeper: $(cat "$work/term.out")"
+pw_sql petrov petrov "SELECT record_after_the_hangup" >/dev/null
+log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log has no reader"
+
+# --- The road around the write guard's bound of 64 open savepoints that wrote: an administrator
+# locks a row of the tables he writes directly (the dictionary's lists and fields) in each of his
+# nested savepoints, no write among them, and holds them. The server's watch ends his session past 256
+# such locks; meanwhile another user logs in and writes.
+{
+  echo "BEGIN;"
+  for t in listfld lists; do
+    for i in $(seq 0 299); do
+      echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
+    done
+  done
+  echo '\! sleep 5'
+  echo "SELECT 'still held';"
+} | PGPASSWORD=kwt "$bin/psql" -X -q -At -h "$db" -p 5432 -U kwt -d qor -f - >"$work/admin.out" 2>&1
+expect_text "the administrator's row locks" "$(cat "$work/admin.out")" "terminating connection due to administrator command"
+[[ $(cat "$work/admin.out") != *"still held"* ]] || fail "the administrator's session held its locks on"
+log_has '[watch] the session' || fail "the watch's ending of the session is not in the log"
+[ "$(pw_sql petrov petrov "SELECT \"USERID\" IS NOT NULL FROM fp_session_u(current_date)")" = t ] ||
+  fail "another user's write beside the administrator's locks"
 # Links planted at the stamp and at a run file are refused; their targets stay as they were.
 stamp_file=$db/demo.stamp
 runs_dir=$db/runs

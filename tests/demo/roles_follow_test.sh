@@ -8,10 +8,6 @@ set -uo pipefail
 psql=$1
 source "$(dirname "$0")/check_lib.sh"
 
-owner() {
-  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
-    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
-}
 # login NAME PASSWORD: the user's own connection; prints what the server answered.
 login() {
   PGPASSWORD="$2" "$psql" -X -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" -d "$QOR_PG_DATABASE" \
