@@ -1,22 +1,25 @@
 #!/usr/bin/perl
 # The demo server's log reader: the server's output on standard input, into DIR/server.log.
-#   pg-log.pl DIR SIZE KEEP ENTRY USER-BUDGET
+#   pg-log.pl DIR SIZE KEEP ENTRY USER-BUDGET USERS-BUDGET
 # Each line is written the moment it is complete (nothing waits for more to come). An entry (a
 # line and the lines after it that begin with a tab, which the server puts before every line of
 # a text it quotes) keeps at most ENTRY bytes: the line where it passes them is cut there, at a
 # character's boundary, and marked; the rest of the entry is left out. The lines of one database
 # user ("user@database" after the process id, log_line_prefix '%m [%p] %q%u@%d ') take at most
-# USER-BUDGET bytes an hour: past it his entries are left out, said once, and counted when the
-# hour ends, so what one user has the server write cannot push the others' lines out of the kept
-# files. server.log moves to server.log.1 (that to .2, ...) before an entry once it holds SIZE
+# USER-BUDGET bytes an hour, and the lines that name any user USERS-BUDGET together (a failed
+# login names the user it asked for, whatever name that is): past either, those entries are left
+# out, said once, and counted when the hour ends, so what users have the server write cannot push
+# the earlier lines out of the kept files. server.log moves to server.log.1 (that to .2, ...) before an entry once it holds SIZE
 # bytes; KEEP files are kept in all. Ends when its input does.
 use strict;
 use warnings;
 use Fcntl qw(O_WRONLY O_APPEND O_CREAT O_NOFOLLOW);
 use POSIX qw(strftime);
 
-my ($dir, $size, $keep, $entry_bound, $budget) = @ARGV;
-die "usage: pg-log.pl DIR SIZE KEEP ENTRY USER-BUDGET\n" unless defined $budget;
+my ($dir, $size, $keep, $entry_bound, $budget, $all_budget) = @ARGV;
+die "usage: pg-log.pl DIR SIZE KEEP ENTRY USER-BUDGET USERS-BUDGET\n" unless defined $all_budget;
+# The key under which the lines of every user together are counted (no user name holds a blank).
+my $ALL = ' all';
 umask 077;
 my $log = "$dir/server.log";
 my $fh;
@@ -58,8 +61,9 @@ sub new_hour {
   return if $now == $hour;
   $hour = $now;
   for my $user (sort keys %withheld) {
-    out(stamp() . " [log] $withheld{$user} bytes of user \"$user\"'s lines were left out in the last hour"
-        . " (more than $budget bytes)\n");
+    out(stamp() . ($user eq $ALL
+                   ? " [log] $withheld{$user} bytes of the users' lines were left out in the last hour (more than $all_budget bytes together)\n"
+                   : " [log] $withheld{$user} bytes of user \"$user\"'s lines were left out in the last hour (more than $budget bytes)\n"));
   }
   %spent = ();
   %withheld = ();
@@ -69,7 +73,7 @@ sub new_hour {
 my $line = '';
 my $entry_user = '';
 my $entry_left = $entry_bound;
-my $dropping = 0;    # the rest of the entry is left out (cut, or its user's hour is spent)
+my $dropping = 0;    # the rest of the entry is left out: ' cut', or the key whose hour is spent
 my $line_open = 0;   # a line has begun and not ended
 
 # The longest start of TEXT of at most N bytes that ends at a character's boundary.
@@ -92,27 +96,38 @@ sub begin_line {
   $dropping = 0;
   $entry_left = $entry_bound;
   $entry_user = $text =~ /^\S+ \S+ \S+ \[\d+\] (\S*?)@\S* / ? $1 : '';
-  if ($entry_user ne '' && ($spent{$entry_user} // 0) >= $budget) {
+  return if $entry_user eq '';
+  if (($spent{$entry_user} // 0) >= $budget) {
     if (!exists $withheld{$entry_user}) {
       out(stamp() . " [log] user \"$entry_user\" had the server write more than $budget bytes this hour:"
           . " his lines are left out until the hour ends\n");
       $withheld{$entry_user} = 0;
     }
-    $dropping = 1;
+    $dropping = $entry_user;
+  } elsif (($spent{$ALL} // 0) >= $all_budget) {
+    if (!exists $withheld{$ALL}) {
+      out(stamp() . " [log] the users had the server write more than $all_budget bytes this hour together:"
+          . " the lines that name a user are left out until the hour ends\n");
+      $withheld{$ALL} = 0;
+    }
+    $dropping = $ALL;
   }
 }
 
 sub spend {
   my ($n) = @_;
   $entry_left -= $n;
-  $spent{$entry_user} += $n if $entry_user ne '';
+  return if $entry_user eq '';
+  $spent{$entry_user} += $n;
+  $spent{$ALL} += $n;
 }
 
 # TEXT of the current line, NL whether the line ends with it.
 sub take {
   my ($text, $nl) = @_;
   if ($dropping) {
-    $withheld{$entry_user} += length($text) + $nl if $entry_user ne '' && exists $withheld{$entry_user};
+    # A withheld user's (or all users') entry is counted; a cut one is not.
+    $withheld{$dropping} += length($text) + $nl if exists $withheld{$dropping};
     return;
   }
   $line .= $text;
@@ -122,7 +137,7 @@ sub take {
     my $mark = " [cut: the entry is longer than $entry_bound bytes]\n";
     out($kept . $mark);
     spend(length($kept) + length($mark));
-    $dropping = 1;
+    $dropping = ' cut';
     $line = '';
     return;
   }

@@ -100,6 +100,11 @@ victim_writes "twenty sessions"
 expect "twenty sessions: another user's login" "$(as lk_victim "SELECT current_user")" lk_victim
 release
 
+# --- Another table: every table of the demo carries the write guard that holds the bound.
+expect "tables without the write guard" "$(owner "SELECT string_agg(c.relname, ', ') FROM pg_class c
+  WHERE c.relnamespace = 'public'::regnamespace AND c.relkind IN ('r', 'p')
+    AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'zz_write_guard')")" ""
+
 # --- The program's own road: a transaction of many statements, each in a savepoint of its own
 # that the next releases (as the driver runs them), is not bounded by the count of its writes.
 out=$( {

@@ -2,8 +2,8 @@
 # The demo server's log reader (scripts/pg-log.pl) on the server's own line shapes, without a
 # server: a line reaches the file the moment it is complete; an entry longer than the bound is cut
 # there, at a character's boundary, and marked, its tab-led lines with it; what one user has the
-# server write (six failed statements of 12 MB, then a stream of them) pushes no earlier line out
-# of the kept files; the files move at an entry's start, never inside one.
+# server write (six failed statements of 12 MB, then a stream of them), or failed logins under
+# ever new names, push no earlier line out of the kept files; the files move at an entry's start, never inside one.
 # Usage: server_log_test.sh SOURCE-ROOT.
 set -uo pipefail
 reader=$1/scripts/pg-log.pl
@@ -30,7 +30,7 @@ failed() {
 # --- At once: a line is in the file while the writer keeps the pipe open and writes no more.
 mkdir "$work/now"
 mkfifo "$work/now/in"
-perl "$reader" "$work/now" $((10 * MB)) 5 8192 "$MB" <"$work/now/in" &
+perl "$reader" "$work/now" $((10 * MB)) 5 8192 "$MB" $((5 * MB)) <"$work/now/in" &
 reader_pid=$!
 exec {to_reader}>"$work/now/in"
 entry 11 petrov 'ERROR:  relation "nosuch" does not exist' >&"$to_reader"
@@ -47,7 +47,7 @@ mkdir "$work/six"
   entry 1 kwt 'LOG:  the record of what came before'
   for i in 1 2 3 4 5 6; do failed "$((100 + i))" petrov $((12 * MB)); done
   entry 2 sokolova 'LOG:  after them'
-} | perl "$reader" "$work/six" $((10 * MB)) 5 8192 "$MB"
+} | perl "$reader" "$work/six" $((10 * MB)) 5 8192 "$MB" $((5 * MB))
 total=$(cat "$work/six"/server.log* | wc -c)
 echo "six failed statements of 12 MB: the kept files hold $total bytes"
 [ "$total" -lt $((64 * 1024)) ] || fail "six failed statements of 12 MB wrote $total bytes"
@@ -62,7 +62,7 @@ longest=$(awk '{ if (length($0) > m) m = length($0) } END { print m }' "$work/si
 # --- A cut falls between characters, never inside one.
 mkdir "$work/utf"
 { printf '2026-12-16 10:00:00.000 UTC [3] petrov@qor ERROR:  %s\n' "$(perl -CO -e 'print "я" x 9000')"; } |
-  perl "$reader" "$work/utf" $((10 * MB)) 5 8192 "$MB"
+  perl "$reader" "$work/utf" $((10 * MB)) 5 8192 "$MB" $((5 * MB))
 iconv -f UTF-8 -t UTF-8 "$work/utf/server.log" >/dev/null 2>&1 || fail "a cut split a character"
 
 # --- A stream from one user (three hundred failed statements of 100 kB, 30 MB sent): his lines
@@ -73,7 +73,7 @@ mkdir "$work/many"
   entry 1 kwt 'LOG:  the record of what came before'
   for i in $(seq 300); do failed "$i" petrov $((100 * 1024)); done
   entry 2 sokolova 'LOG:  after them'
-} | perl "$reader" "$work/many" $((256 * 1024)) 5 8192 "$MB"
+} | perl "$reader" "$work/many" $((256 * 1024)) 5 8192 "$MB" $((5 * MB))
 total=$(cat "$work/many"/server.log* | wc -c)
 echo "three hundred failed statements of 100 kB: the kept files hold $total bytes"
 grep -q 'the record of what came before' "$work/many"/server.log* || fail "the stream pushed an earlier line out"
@@ -84,6 +84,19 @@ for f in "$work/many"/server.log*; do
   [[ $(head -c 27 "$f") =~ ^2026-12-16\ 10:00:00\.000\ UTC$ ]] || [[ $(head -c 4 "$f") =~ ^20[0-9][0-9]$ ]] ||
     fail "$(basename "$f") begins inside an entry: $(head -c 60 "$f")"
 done
+
+# --- Failed logins under sixty thousand names (a name's own hour would never be spent): the lines
+# that name any user stop at their hour's bound together, said once; the record before stays.
+mkdir "$work/names"
+{
+  entry 1 kwt 'LOG:  the record of what came before'
+  awk 'BEGIN { for (i = 0; i < 60000; i++) {
+    printf "2026-12-16 10:00:00.000 UTC [%d] name%d@qor FATAL:  password authentication failed for user \"name%d\"\n", i, i, i
+    printf "2026-12-16 10:00:00.000 UTC [%d] name%d@qor DETAIL:  Role \"name%d\" does not exist.\n", i, i, i } }'
+} | perl "$reader" "$work/names" $((2 * MB)) 5 8192 "$MB" $((5 * MB))
+grep -q 'the record of what came before' "$work/names"/server.log* || fail "failed logins pushed an earlier line out"
+[ "$(cat "$work/names"/server.log* | grep -c 'the users had the server write more than 5242880 bytes this hour together')" = 1 ] ||
+  fail "the leaving out of the users' lines together was not said once"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
