@@ -90,6 +90,11 @@ class TPgConnection : public TSqlConnection {
   // the sync; then left, the statement undone alone when it failed, and the failure raised; else
   // the statement is kept in its savepoint (FKept).
   bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
+  // One statement in a pipeline behind the release of the statement kept before it (when one is):
+  // in a savepoint of its own (ownSavepoint, ExecuteInSavepoint), or as a plain statement of the
+  // transaction.
+  TSqlExecResult RunPipeline(const TSqlParsed& whole, const TSqlParamIndex& index, TSqlParams& params, bool streamed,
+                             bool ownSavepoint);
   void EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec);
   // Pipeline mode left once the sync is read; the statement rolled back to its savepoint, which is
   // released. Either marks the pipeline broken when it fails.
