@@ -4,10 +4,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <sys/socket.h>
-
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
