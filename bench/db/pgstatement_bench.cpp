@@ -20,6 +20,11 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
+// QOR_BENCH_PG_ITERATIONS fixes the iterations (for callgrind: two counts, their difference).
+void FixedIterations(benchmark::internal::Benchmark* b) {
+  if (const char* v = std::getenv("QOR_BENCH_PG_ITERATIONS")) b->Iterations(std::atoi(v));
+}
+
 bool ConnectToCluster(TPgConnection& db, benchmark::State& state) {
   if (Env("QOR_PG_PORT").empty()) {
     state.SkipWithError("no test cluster: eval \"$(scripts/pg-test-cluster.sh start)\" and export QOR_PG_*");
@@ -49,7 +54,7 @@ void BM_PgReadInTransaction(benchmark::State& state) {
   }
   db.Rollback();
 }
-BENCHMARK(BM_PgReadInTransaction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgReadInTransaction)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
 
 void BM_PgWriteInTransaction(benchmark::State& state) {
   TPgConnection db;
@@ -64,6 +69,6 @@ void BM_PgWriteInTransaction(benchmark::State& state) {
   }
   db.Rollback();
 }
-BENCHMARK(BM_PgWriteInTransaction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PgWriteInTransaction)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
 
 }  // namespace
