@@ -4,10 +4,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
-#include <sys/socket.h>
-
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -671,7 +668,8 @@ struct TPgConnection::TPipeline {
   bool Released = false;  // the statement kept before it
   std::unique_ptr<ESqlError> Failure;
   std::exception_ptr Raised;
-  int Statement() const noexcept { return Savepoint + 1; }
+  bool OwnSavepoint = true;  // else the statement runs as a plain one behind the release
+  int Statement() const noexcept { return OwnSavepoint ? Savepoint + 1 : Savepoint; }
   void Fail(ESqlError e) {
     if (!Failure) Failure = std::make_unique<ESqlError>(std::move(e));
   }
@@ -986,6 +984,11 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   const TSqlParamIndex index(params);
   const TSqlParsed whole = BeginStatement(sql, index);
   if (whole.Statements.size() != 1 || IsTransactionControl(whole, 0)) return apart();
+  return RunPipeline(whole, index, params, streamed, true);
+}
+
+TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlParamIndex& index, TSqlParams& params,
+                                          bool streamed, bool ownSavepoint) {
   const Binds b(whole, index);
   Exec exec;
   FSentInTransaction = true;
@@ -1004,11 +1007,12 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
   // left; a connection that cannot be brought back is closed and told lost.
   auto p = std::make_unique<TPipeline>();
-  p->Number = ++tLastStatement;
+  p->Number = ownSavepoint ? ++tLastStatement : 0;
   p->Savepoint = releases ? 1 : 0;
+  p->OwnSavepoint = ownSavepoint;
   std::vector<std::pair<const char*, const Binds*>> queue;
   if (releases) queue.emplace_back(kReleaseStatement, nullptr);
-  queue.emplace_back(savepoint, nullptr);
+  if (ownSavepoint) queue.emplace_back(savepoint, nullptr);
   queue.emplace_back(whole.Text.c_str(), &b);
   for (const auto& [text, with] : queue) {
     if (!send(text, with)) {
@@ -1210,6 +1214,9 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
   Exec exec;
 
   const std::size_t count = whole.Statements.size();
+  // The statement kept in its savepoint is released in this one's own pipeline: one round trip.
+  if (FKept && count == 1 && (streamed || !whole.Names.empty()) && Pq().PQenterPipelineMode && InTransaction())
+    return RunPipeline(whole, index, params, streamed, false);
   if (streamed && count == 1) {
     ReleaseKept();
     // One statement, through the extended protocol (which takes no second one), its rows one by

@@ -43,8 +43,9 @@ class TPgConnection : public TSqlConnection {
   // round trip each and is released at once. Outside a transaction: Execute. Streamed, the rows of
   // one statement arrive as ExecuteStreamed's do. A single statement that succeeded stays in its
   // savepoint until its caller has taken what it returned (UndoStatement with the result's
-  // KeptStatement): the next statement in a savepoint releases it in its own round trip, COMMIT
-  // and ROLLBACK end it with the rest, and anything else sent first releases it.
+  // KeptStatement): the next statement carries its release in its own round trip (ahead in its
+  // pipeline or its text; a text of several statements with parameters releases it apart),
+  // COMMIT and ROLLBACK end it with the rest.
   TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed = false);
   bool UndoStatement(std::uint64_t statement) noexcept override;
 
@@ -90,6 +91,11 @@ class TPgConnection : public TSqlConnection {
   // the sync; then left, the statement undone alone when it failed, and the failure raised; else
   // the statement is kept in its savepoint (FKept).
   bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
+  // One statement in a pipeline behind the release of the statement kept before it (when one is):
+  // in a savepoint of its own (ownSavepoint, ExecuteInSavepoint), or as a plain statement of the
+  // transaction.
+  TSqlExecResult RunPipeline(const TSqlParsed& whole, const TSqlParamIndex& index, TSqlParams& params, bool streamed,
+                             bool ownSavepoint);
   void EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec);
   // Pipeline mode left once the sync is read; the statement rolled back to its savepoint, which is
   // released. Either marks the pipeline broken when it fails.

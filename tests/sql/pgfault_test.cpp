@@ -62,8 +62,24 @@ class PgFaults : public ::testing::Test {
     return r.ResultSet->Value(0).AsString();
   }
 
+  // The user's transaction, row 1 in it, on a fresh connection and an empty table.
+  void BeginWithRow1(TPgConnection& db) {
+    Admin.Execute("delete from " + Table);
+    db.Connect(Params);
+    db.StartTransaction();
+    db.Execute("insert into " + Table + " values (1)");
+  }
+  // After a failure: the transaction goes on, takes row id and commits; the server holds rows.
+  void ExpectTheTransactionGoesOn(TPgConnection& db, int id, const char* rows) {
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    db.Execute("insert into " + Table + " values (" + std::to_string(id) + ")");
+    db.Commit();
+    EXPECT_EQ(Rows(), rows);
+  }
   // Every road of the driver failing at each call (see the definition).
-  void RunTable(bool inTransaction, bool doubleFaults);
+  // The roads are taken in parts (the road's place modulo parts) that run beside each other.
+  void RunTable(bool inTransaction, bool doubleFaults, int part = 0, int parts = 1);
 
   TSqlConnectParams Params;
   TPgConnection Admin;
@@ -100,11 +116,8 @@ TEST_F(PgFaults, AStatementLibpqRefusesToSendLosesNothing) {
   const std::string sql = ManyMarkers(65536);
   for (const bool savepoint : {true, false}) {
     SCOPED_TRACE(savepoint ? "in a savepoint" : "plain");
-    Admin.Execute("delete from " + Table);
     TPgConnection db;
-    db.Connect(Params);
-    db.StartTransaction();
-    db.Execute("insert into " + Table + " values (1)");
+    BeginWithRow1(db);
     const std::string told = ErrorOf<ESqlError>([&] {
       if (savepoint)
         db.ExecuteInSavepoint(sql, many);
@@ -112,11 +125,7 @@ TEST_F(PgFaults, AStatementLibpqRefusesToSendLosesNothing) {
         db.Execute(sql, many);
     });
     EXPECT_NE(told.find("65535"), std::string::npos) << told;
-    ASSERT_TRUE(db.Connected());
-    EXPECT_TRUE(db.InTransaction());
-    db.Execute("insert into " + Table + " values (2)");
-    db.Commit();
-    EXPECT_EQ(Rows(), "1,2");
+    ExpectTheTransactionGoesOn(db, 2, "1,2");
   }
 }
 
@@ -206,7 +215,7 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
 // commit was answered, a road's rows only when its steps that wrote them succeeded (outside a
 // transaction, the failing statement's own row may be there or not), and no other statement's
 // work is undone.
-void PgFaults::RunTable(bool inTransaction, bool doubleFaults) {
+void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int parts) {
   const std::string twice = "pf_twice_" + std::to_string(::getpid());
   const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
   // The ids a road of several steps has written so far (its later steps may fail alone).
@@ -514,7 +523,9 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults) {
   const char* const callNames[] = {"send", "pipeline", "exec", "result"};
   const char* const failureNames[] = {"refused", "fatal error", "lost", "copy out", "refused by the server",
                                       "a copy out run"};
-  for (const Road& road : roads) {
+  for (std::size_t place = 0; place < roads.size(); ++place) {
+    const Road& road = roads[place];
+    if (int(place % std::size_t(parts)) != part) continue;
     if (road.InTransactionOnly && !inTransaction) continue;
     TPgFaultPlan count;
     {
@@ -564,7 +575,11 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults) {
   RecordProperty("cases", cases);
 }
 
-TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown) { RunTable(true, false); }
+TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown1) { RunTable(true, false, 0, 3); }
+
+TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown2) { RunTable(true, false, 1, 3); }
+
+TEST_F(PgFaults, EveryCallOfEveryRoadFailingOnceLeavesTheOutcomeKnown3) { RunTable(true, false, 2, 3); }
 
 TEST_F(PgFaults, EveryCallOfEveryRoadOutsideATransactionFailingOnceLeavesTheOutcomeKnown) { RunTable(false, false); }
 
@@ -723,12 +738,7 @@ TEST_F(PgFaults, AnOpenThatFailsOnTheClientLeavesNothingBehind) {
 // work is the transaction's then: nothing to undo).
 TEST_F(PgFaults, TheKeptStatementHoldsAtItsEdges) {
   const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
-  auto fresh = [&](TPgConnection& db) {
-    Admin.Execute("delete from " + Table);
-    db.Connect(Params);
-    db.StartTransaction();
-    db.Execute("insert into " + Table + " values (1)");
-  };
+  auto fresh = [&](TPgConnection& db) { BeginWithRow1(db); };
   {
     SCOPED_TRACE("let go half-read, failing after its rows");
     TPgConnection db;
@@ -888,21 +898,28 @@ TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
          db.ExecuteInSavepoint("select 1", none);
        }},
       {"a plain text", TPgCall::Send, [](TPgConnection& db) { db.Execute("select 1"); }},
-      {"a statement with parameters", TPgCall::Exec,
+      {"a statement with parameters", TPgCall::Send,
        [](TPgConnection& db) {
          TSqlParams p = {{"N", 1}};
          db.Execute("select cast(:N as int)", p);
+       }},
+      {"a streamed statement", TPgCall::Send,
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+       }},
+      {"a text of several statements with parameters (released on its own)", TPgCall::Exec,
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int); select 2", p);
        }},
       {"the user's savepoint", TPgCall::Send, [](TPgConnection& db) { db.Savepoint("mine"); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
-    Admin.Execute("delete from " + Table);
     TPgConnection db;
-    db.Connect(Params);
-    db.StartTransaction();
-    db.Execute("insert into " + Table + " values (1)");
-    TSqlParams p2 = {{"ID", 2}}, p4 = {{"ID", 4}};
+    BeginWithRow1(db);
+    TSqlParams p2 = {{"ID", 2}};
     db.ExecuteInSavepoint(insert, p2);
     TPgFaultPlan plan{c.Call, 1, TPgFailure::ServerRefuses};
     SetPgFaultPlan(&plan);
@@ -910,11 +927,7 @@ TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
     SetPgFaultPlan(nullptr);
     EXPECT_TRUE(plan.Fired);
     EXPECT_EQ(told, undone);
-    ASSERT_TRUE(db.Connected());
-    ASSERT_TRUE(db.InTransaction());
-    db.Execute(insert, p4);
-    db.Commit();
-    EXPECT_EQ(Rows(), "1,4");
+    ExpectTheTransactionGoesOn(db, 4, "1,4");
   }
 }
 
@@ -940,21 +953,14 @@ TEST_F(PgFaults, ACopyOutThatRanCostsNothing) {
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.What);
-    Admin.Execute("delete from " + Table);
     TPgConnection db;
-    db.Connect(Params);
-    db.StartTransaction();
-    db.Execute("insert into " + Table + " values (1)");
+    BeginWithRow1(db);
     TPgFaultPlan plan{TPgCall::Send, 1, TPgFailure::CopiesOut};
     SetPgFaultPlan(&plan);
     const std::string told = ErrorOf<ESqlError>([&] { road.Run(db); });
     SetPgFaultPlan(nullptr);
     EXPECT_EQ(told, refused);
-    ASSERT_TRUE(db.Connected());
-    ASSERT_TRUE(db.InTransaction());
-    db.Execute("insert into " + Table + " values (2)");
-    db.Commit();
-    EXPECT_EQ(Rows(), "1,2");
+    ExpectTheTransactionGoesOn(db, 2, "1,2");
   }
 }
 
@@ -1115,5 +1121,58 @@ TEST_F(PgFaults, ACancelInEveryStateLeavesWhatARefusalThereLeaves) {
       }
     }
     EXPECT_EQ(Rows(), c.Saved ? c.Saved : "");
+  }
+}
+
+// One round trip a statement: after a statement kept in its savepoint, each kind of statement
+// carries its release in its own round trip (no PQexec of its own; the pipeline synced once),
+// and COMMIT and ROLLBACK end it with the rest.
+TEST_F(PgFaults, AfterAKeptStatementEachKindOfStatementTakesOneRoundTrip) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const struct {
+    const char* What;
+    std::function<void(TPgConnection&)> Next;
+    int Sends, Syncs, Execs;  // Syncs: pipeline entered, synced, left
+  } cases[] = {
+      {"a statement in its savepoint",
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("select 1", none);
+       },
+       3, 3, 0},
+      {"a plain text", [](TPgConnection& db) { db.Execute("select 1"); }, 1, 0, 0},
+      {"a statement with parameters",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int)", p);
+       },
+       2, 3, 0},
+      {"a streamed statement",
+       [](TPgConnection& db) {
+         TSqlParams none;
+         TSqlExecResult r = db.ExecuteStreamed("select g from generate_series(1, 3) g", none);
+         while (r.ResultSet->Next()) {
+         }
+       },
+       2, 3, 0},
+      {"the user's savepoint", [](TPgConnection& db) { db.Savepoint("mine"); }, 1, 0, 0},
+      {"commit", [](TPgConnection& db) { db.Commit(); }, 0, 0, 1},
+      {"rollback", [](TPgConnection& db) { db.Rollback(); }, 0, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPgConnection db;
+    BeginWithRow1(db);
+    TSqlParams p2 = {{"ID", 2}};
+    db.ExecuteInSavepoint(insert, p2);
+    TPgFaultPlan counted;
+    SetPgFaultPlan(&counted);
+    c.Next(db);
+    SetPgFaultPlan(nullptr);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Send)], c.Sends);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Sync)], c.Syncs);
+    EXPECT_EQ(counted.Calls[int(TPgCall::Exec)], c.Execs);
+    if (db.InTransaction()) db.Commit();
+    EXPECT_EQ(Rows(), std::string_view(c.What) == "rollback" ? "" : "1,2");
   }
 }
