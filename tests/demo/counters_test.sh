@@ -100,6 +100,10 @@ expect_in "an order numbered ahead of its counter" \
   "$(as petrov "SELECT * FROM fp_orders_i((SELECT \"VALUE\" + 3 FROM counters WHERE \"ID\" = 1), 1, 'x', NULL, NULL, 0, '')")" \
   "счётчик 1 ещё не выдавал"
 expect "nothing numbered ahead" "$(owner "SELECT count(*) FROM clients WHERE id >= $ahead")" 0
+# A row that bears such a number already (the owner's) keeps it when a user edits it.
+owner "INSERT INTO clients (id, name, code, kindid) VALUES ($ahead + 100, 'Проба счётчиков: владельца', '', 1)" >/dev/null
+expect "a user edits a row numbered ahead" "$(as petrov "SELECT \"ID\" FROM fp_clients_u($ahead + 100, $ahead + 100,
+  'Проба счётчиков: правка', '', 1)")" "$((ahead + 100))"
 
 # --- A registration number is never given again: after a delete the next registration of the kind
 # gets a new one; the server refuses a second document of a kind with a number already there.
