@@ -440,17 +440,19 @@ BEGIN
 END
 $$;
 
--- A number a caller gives a new row himself is one its counter handed out already: a number ahead
--- of the counter, which every user reads, is nobody's to take, or the user it is handed to next
--- could not save his row.
-CREATE OR REPLACE FUNCTION sf_counter_issued(p_counter integer, p_id bigint)
+-- A number a caller gives a new row himself, or a row he renumbers (p_old: its number until now,
+-- which it may keep), is one its counter handed out already: a number ahead of the counter, which
+-- every user reads, is nobody's to take, or the user it is handed to next could not save his row.
+DROP FUNCTION IF EXISTS sf_counter_issued(integer, bigint);
+CREATE OR REPLACE FUNCTION sf_counter_issued(p_counter integer, p_id bigint, p_old bigint DEFAULT NULL)
   RETURNS void
   LANGUAGE plpgsql
   STABLE
   SET search_path = public, pg_temp
 AS $$
 BEGIN
-  IF NOT sf_is_owner() AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
+  IF NOT sf_is_owner() AND p_id IS DISTINCT FROM p_old
+     AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
     RAISE EXCEPTION 'Недостаточно прав: номер % счётчик % ещё не выдавал', p_id, p_counter
       USING ERRCODE = 'insufficient_privilege';
   END IF;
@@ -765,7 +767,7 @@ CREATE FUNCTION fp_clients_write(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(0, new_id);
+  PERFORM sf_counter_issued(0, new_id, old_id);
   PERFORM sf_access_check(111, 2);
   PERFORM fp_clients_check(new_name, new_kindid);
   IF NOT keep_rest THEN
@@ -1063,7 +1065,7 @@ CREATE FUNCTION fp_countries_u(old_id integer, new_id integer, new_name text,
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(3, new_id);
+  PERFORM sf_counter_issued(3, new_id, old_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название страны' USING ERRCODE = 'not_null_violation';
@@ -1144,7 +1146,7 @@ CREATE FUNCTION fp_regions_u(old_id integer, new_id integer, new_countryid integ
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(4, new_id);
+  PERFORM sf_counter_issued(4, new_id, old_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название региона' USING ERRCODE = 'not_null_violation';
@@ -1230,7 +1232,7 @@ CREATE FUNCTION fp_cities_u(old_id integer, new_id integer, new_regionid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(5, new_id);
+  PERFORM sf_counter_issued(5, new_id, old_id);
   PERFORM sf_access_check(110, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано название города' USING ERRCODE = 'not_null_violation';
@@ -1369,7 +1371,7 @@ CREATE FUNCTION fp_orders_u(old_id integer, new_id integer, new_clientid integer
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(1, new_id);
+  PERFORM sf_counter_issued(1, new_id, old_id);
   PERFORM sf_access_check(136, 2);
   PERFORM fp_orders_check(new_clientid, new_num, new_amount);
   BEGIN
@@ -1500,7 +1502,7 @@ CREATE FUNCTION fp_files_u(old_id integer, new_id integer, new_name text, new_fi
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(2, new_id);
+  PERFORM sf_counter_issued(2, new_id, old_id);
   PERFORM sf_access_check(100, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано наименование документа' USING ERRCODE = 'not_null_violation';

@@ -99,7 +99,7 @@ CREATE FUNCTION fp_departments_u(old_id integer, new_id integer, new_name text, 
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(6, new_id);
+  PERFORM sf_counter_issued(6, new_id, old_id);
   PERFORM sf_access_check(302, 2);
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Подразделение' USING ERRCODE = 'not_null_violation';
@@ -203,7 +203,7 @@ CREATE FUNCTION fp_employees_u(old_id integer, new_id integer, new_fullname text
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(7, new_id);
+  PERFORM sf_counter_issued(7, new_id, old_id);
   PERFORM sf_access_check(301, 2);
   IF coalesce(btrim(new_fullname), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Фамилия, имя, отчество' USING ERRCODE = 'not_null_violation';
@@ -304,7 +304,7 @@ CREATE FUNCTION fp_doctypes_u(old_id integer, new_id integer, new_name text, new
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(8, new_id);
+  PERFORM sf_counter_issued(8, new_id, old_id);
   PERFORM sf_admin_check('изменять справочник «Виды документов»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Вид документа' USING ERRCODE = 'not_null_violation';
@@ -402,7 +402,7 @@ CREATE FUNCTION fp_states_u(old_id integer, new_id integer, new_name text, new_d
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(9, new_id);
+  PERFORM sf_counter_issued(9, new_id, old_id);
   PERFORM sf_admin_check('изменять справочник «Состояния»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Состояние' USING ERRCODE = 'not_null_violation';
@@ -505,7 +505,7 @@ CREATE FUNCTION fp_events_u(old_id integer, new_id integer, new_name text, new_s
   LANGUAGE plpgsql
 AS $$
 BEGIN
-  PERFORM sf_counter_issued(10, new_id);
+  PERFORM sf_counter_issued(10, new_id, old_id);
   PERFORM sf_admin_check('изменять справочник «События»');
   IF coalesce(btrim(new_name), '') = '' THEN
     RAISE EXCEPTION 'Не задано: Событие' USING ERRCODE = 'not_null_violation';

@@ -444,7 +444,7 @@ TEST_F(PgMainRoad, ARecoveryWithoutASessionClosesEveryListThatReadTheLostWork) {
   reader->Open();
   ASSERT_EQ(reader->RecordCount(), 1);
   script->Append();
-  script->FieldByName("ID")->SetAsInteger(ds->FieldByName("ID")->AsInteger() + 1000);
+  script->FieldByName("ID")->SetAsInteger(SharedCounter->GetNextValue(0));  // a number the server handed out
   script->FieldByName("NAME")->SetAsString("Проба-26 из сценария");
   script->FieldByName("KINDID")->SetAsInteger(1);
   script->Post();

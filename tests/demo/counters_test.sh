@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Counters and registration numbers on the test cluster (QOR_PG_*), through real logins: one user
+# Counters and registration numbers on the test cluster (QOR_PG_*), through real logins: petrov
 # draws from every counter he may and registers a document, then leaves his transaction open and
-# idle; another draws from every counter at once, adds a client and registers a document of the
-# same kind, and none of it waits. Who may draw which counter; a document's registration number is
+# idle; kwt draws from every counter at once and registers a document of the same kind, sokolova
+# adds a client, and none of it waits. Who may draw which counter; a document's registration number is
 # drawn, never repeated after a delete, and unique per kind on the server.
 # Skipped (77) without a cluster.
 set -uo pipefail
@@ -36,29 +36,30 @@ expect "the user made" "$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\"
   INSERT INTO access_rights (uid, nodeid, formid, typeid, granted, denied, child)
   SELECT 9131, n.id, 0, 4, false, true, true FROM (VALUES (100), (1)) n(id)")" ""
 
-# --- kwt (an administrator, who may draw from every counter a program user may) draws from each
-# and registers an incoming document, then sits idle with his transaction open, as the program
-# does with manual saving and an Insert left unsaved.
+# --- petrov draws from every counter he may, all at once, and registers an incoming document, then
+# sits idle with his transaction open, as the program does with manual saving and an Insert left
+# unsaved (or as anyone may with psql).
 coproc HOLDER {
-  PGPASSWORD=kwt "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U kwt -d "$QOR_PG_DATABASE" 2>&1
+  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
 }
-echo "BEGIN; SELECT count(*) FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]) g, sf_counter(g);
+echo "BEGIN; SELECT count(*) FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 11]) g, sf_counter(g);
       SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: первый', NULL) d;" >&"${HOLDER[1]}"
 read -r -t 60 held <&"${HOLDER[0]}"
-expect "the holder's draws" "$held" 12
+expect "the holder's draws" "$held" 9
 read -r -t 60 held_doc <&"${HOLDER[0]}"
 [[ $held_doc =~ ^[0-9]+$ ]] || fail "the holder's registration: $held_doc"
 expect "the holder's transaction is open" "$(owner "SELECT count(*) > 0 FROM pg_locks l JOIN pg_stat_activity a
-  USING (pid) WHERE a.usename = 'kwt' AND l.locktype = 'transactionid'")" t
+  USING (pid) WHERE a.usename = 'petrov' AND l.locktype = 'transactionid'")" t
 
-# --- petrov, meanwhile: every counter he may draw, a client, an incoming document. Nothing waits.
-out=$(as petrov "SELECT string_agg(g::text, ',') FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 11]) g, sf_counter(g)")
-expect "petrov draws from every counter of his writers" "$out" "0,1,2,3,4,5,6,7,11"
-out=$(as petrov "SELECT \"NAME\" FROM fp_clients_i(NULL, 'Проба счётчиков: клиент', '', 1)")
-expect "petrov adds a client" "$out" "Проба счётчиков: клиент"
-doc=$(as petrov "SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: второй', NULL) d")
-[[ $doc =~ ^[0-9]+$ ]] || fail "petrov's registration: $doc"
+# --- Meanwhile kwt draws from every counter a program user may and registers an incoming document,
+# sokolova adds a client. Nothing waits.
+out=$(as kwt "SELECT string_agg(g::text, ',') FROM unnest(ARRAY[0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]) g, sf_counter(g)")
+expect "kwt draws from every counter" "$out" "0,1,2,3,4,5,6,7,8,9,10,11"
+doc=$(as kwt "SELECT d FROM fp_card_document_i(1, 'Проба счётчиков: второй', NULL) d")
+[[ $doc =~ ^[0-9]+$ ]] || fail "kwt's registration: $doc"
 [[ $doc =~ ^[0-9]+$ ]] && docs+=("$doc")
+out=$(as sokolova "SELECT \"NAME\" FROM fp_clients_i(NULL, 'Проба счётчиков: клиент', '', 1)")
+expect "sokolova adds a client" "$out" "Проба счётчиков: клиент"
 echo "COMMIT;" >&"${HOLDER[1]}"
 exec {HOLDER[1]}>&-
 wait "$HOLDER_PID" 2>/dev/null
@@ -99,6 +100,10 @@ expect_in "an order numbered ahead of its counter" \
   "$(as petrov "SELECT * FROM fp_orders_i((SELECT \"VALUE\" + 3 FROM counters WHERE \"ID\" = 1), 1, 'x', NULL, NULL, 0, '')")" \
   "счётчик 1 ещё не выдавал"
 expect "nothing numbered ahead" "$(owner "SELECT count(*) FROM clients WHERE id >= $ahead")" 0
+# A row that bears such a number already (the owner's) keeps it when a user edits it.
+owner "INSERT INTO clients (id, name, code, kindid) VALUES ($ahead + 100, 'Проба счётчиков: владельца', '', 1)" >/dev/null
+expect "a user edits a row numbered ahead" "$(as petrov "SELECT \"ID\" FROM fp_clients_u($ahead + 100, $ahead + 100,
+  'Проба счётчиков: правка', '', 1)")" "$((ahead + 100))"
 
 # --- A registration number is never given again: after a delete the next registration of the kind
 # gets a new one; the server refuses a second document of a kind with a number already there.
