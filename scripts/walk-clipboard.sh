@@ -7,13 +7,13 @@
 # 2. ivanova, whom the demo denies "Создание" on "Контрагенты", two lines on the clipboard, as
 #    Windows programs copy them (CR LF) and as Linux ones do (LF), Ctrl+V on a client's name: no
 #    row, no counter spent, a box says why; closing asks nothing.
-# 3. kwt, "Подразделения", the column "Подразделение", a table on the clipboard, Ctrl+V, one
+# 3. kwt, "Подразделения", the column "Подразделение", a table on the clipboard, Shift+Insert, one
 #    case at a time: ditto marks (the grid's own copy before it quoted), inch marks, a lone opening
 #    quote, a spreadsheet's quoted cell of two lines, a tab at the end, lines ended by CR alone.
 #    Each pasted line is a department of its own (none joined, none lost): psql counts them.
 #   scripts/walk-clipboard.sh [OUTDIR]      (default: build/walk-clipboard)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
-# QOR_WALK_NAME_X/Y: a client's name on the list.
+# QOR_WALK_NAME_X/Y: a client's name on the list; QOR_WALK_DEPT_X/Y: the first department's name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/walk-clipboard}
@@ -105,12 +105,14 @@ last=$(demo_query "SELECT coalesce(max(id), 0) FROM departments")
 log_in run-kwt-paste.log kwt/kwt
 walk_to_clients
 sleep 2
-# "Контрагенты", "Виды", "Сотрудники", "Подразделения".
-xdotool key Down Down Down
-sleep 2
-xdotool mousemove --window "$win" "${QOR_WALK_NAME_X:-560}" "${QOR_WALK_NAME_Y:-218}" click 1
-sleep 0.5
-xdotool key Home Right
+# "Контрагенты", "Виды", "Сотрудники", "Подразделения": one key at a time (a node's view opens
+# between the keys).
+for _ in 1 2 3; do
+  xdotool key Down
+  sleep 2
+done
+# The first department's name (QOR_WALK_DEPT_X/Y): the paste fills the columns from it on.
+xdotool mousemove --window "$win" "${QOR_WALK_DEPT_X:-520}" "${QOR_WALK_DEPT_Y:-122}" click 1
 sleep 0.5
 shot departments
 : >"$out/paste-cases.txt"
@@ -118,7 +120,9 @@ paste_case() {  # NAME ROWS TEXT: TEXT pasted must add ROWS departments
   local before after
   before=$(demo_query "SELECT count(*) FROM departments")
   set_clipboard "$3"
-  xdotool key ctrl+v
+  # Shift+Insert, the grid's own key: from the current column on (the frame's Ctrl+V pastes from the
+  # first column, "Номер").
+  xdotool key shift+Insert
   sleep 2
   local box
   box=$(first_window "Предупреждение|Ошибка|Внимание")

@@ -9,6 +9,7 @@ install_x_tools openbox
 xvfb=""
 wm=""
 prog=""
+demo_started=""
 # Programs a walk keeps running besides prog (their run.sh process ids, blank-separated).
 others=""
 cleanup() {
@@ -16,6 +17,7 @@ cleanup() {
   # shellcheck disable=SC2086
   [ -n "$others" ] && kill $others 2>/dev/null || true
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  [ -n "$demo_started" ] && { QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh stop || true; }
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -146,8 +148,18 @@ edit_cell() {
 
 # Starts the program through scripts/run.sh (its log: $out/LOG) with USER/PASSWORD, kwt/kwt unless
 # given, and waits for the login panel: the build and the demo database come first.
+# QOR_WALK_PROGRAM names a program built elsewhere from the same sources to run instead (the walk's
+# demo database then started through scripts/demo-db.sh, registered under the display's server).
 start_program() {
-  scripts/run.sh "${2:-kwt/kwt}" >"$out/$1" 2>&1 &
+  if [ -n "${QOR_WALK_PROGRAM:-}" ]; then
+    local conn
+    conn=$(QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh start)
+    demo_started=1
+    echo "run: the demo database: $conn" >"$out/$1"
+    "$QOR_WALK_PROGRAM" "$conn" "${2:-kwt/kwt}" >>"$out/$1" 2>&1 &
+  else
+    scripts/run.sh "${2:-kwt/kwt}" >"$out/$1" 2>&1 &
+  fi
   prog=$!
   while kill -0 "$prog" 2>/dev/null && ! grep -q '^run: the demo database' "$out/$1"; do sleep 1; done
   win=$(window "Идентификация пользователя")

@@ -22,19 +22,7 @@ name="Гончаров Иван Петрович"
 # shellcheck source=scripts/walk-lib.sh
 . scripts/walk-lib.sh
 
-if [ -n "${QOR_WALK_PROGRAM:-}" ]; then
-  # Registered under the display's server, which lives as long as the walk (the walk's own id is
-  # the one its queries register under).
-  conn=$(QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh start)
-  trap 'cleanup; QOR_DEMO_CLIENT=$xvfb scripts/demo-db.sh stop || true' EXIT
-  echo "run: the demo database: $conn" >"$out/run.log"
-  "$QOR_WALK_PROGRAM" "$conn" kwt/kwt >>"$out/run.log" 2>&1 &
-  prog=$!
-  win=$(window "Идентификация пользователя")
-  [ -n "$win" ] || { echo "walk-wizard: no login panel (log: $out/run.log)" >&2; exit 1; }
-else
-  start_program run.log
-fi
+start_program run.log
 xdotool windowactivate --sync "$win" key Return
 win=$(window "@QOR|Демо-Трейд")
 [ -n "$win" ] || { echo "walk-wizard: no browser after the login (log: $out/run.log)" >&2; shot failed; exit 1; }

@@ -71,6 +71,12 @@ void TWiz::AfterConstruction() {
 }
 
 void TWiz::BeforeDestruction() {
+  // A wizard freed by a step of its own walk lets its rows go (left in edit, not posted): a hold
+  // nobody ends would keep the list from ever saving again.
+  if (!FHeldLetGo)
+    for (auto& ref : FHeld)
+      if (auto* ds = Alive<TDataSet>(ref)) ds->ReleasePosts();
+  FHeld.clear();
   // What the host's bar made for the action goes with the wizard; so does the action.
   if (FItems) {
     while (FItems->Count() > 0) {
@@ -261,18 +267,34 @@ void TWiz::HoldPendingRows(TCustomForm* Step) {
   }
 }
 
-void TWiz::ReleaseHeldRows() {
+void TWiz::LetHeldRowsGo() {
+  if (FHeldLetGo) return;
   for (auto& ref : FHeld)
     if (auto* ds = Alive<TDataSet>(ref)) ds->ReleasePosts();
-  FHeld.clear();
+  FHeldLetGo = true;
+}
+
+void TWiz::HoldRowsAgain() {
+  if (!FHeldLetGo) return;
+  FHeldLetGo = false;
+  std::vector<TWeakRef> still;
+  for (auto& ref : FHeld)
+    if (auto* ds = Alive<TDataSet>(ref); ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
+      ds->HoldPosts();
+      still.push_back(ref);
+    }
+  FHeld = std::move(still);
 }
 
 void TWiz::SettleHeldRows(bool Confirmed) {
-  std::vector<TWeakRef> held = FHeld;
-  ReleaseHeldRows();
-  if (Confirmed) return;
+  const std::vector<TWeakRef> held = std::move(FHeld);
+  FHeld.clear();
   for (auto& ref : held)
-    if (auto* ds = Alive<TDataSet>(ref)) ds->Cancel();
+    if (auto* ds = Alive<TDataSet>(ref)) {
+      if (!FHeldLetGo) ds->ReleasePosts();
+      if (!Confirmed) ds->Cancel();
+    }
+  FHeldLetGo = false;
 }
 
 std::int32_t TWiz::Walk() {
@@ -466,10 +488,17 @@ void TWizForm::WizNextMIClick(TObject* Sender) {
   // When they do not finish the walk (a refusal, a handler that keeps the step), the rows still in
   // edit are held again.
   TWeakRef wiz(FWiz);
-  const bool confirming = FWiz && !NextForm();
-  if (confirming) FWiz->ReleaseHeldRows();
+  // A step's enabled check that raises here raises again where the next step is taken, after the
+  // handlers, as it always did; meanwhile the rows stay held.
+  bool confirming = false;
+  try {
+    confirming = FWiz && !NextForm();
+  } catch (const Exception&) {
+    confirming = false;
+  }
+  if (confirming) FWiz->LetHeldRowsGo();
   auto holdAgain = [&] {
-    if (confirming && wiz.Get() && self.Get() && ModalResult() != mrOk) Alive<TWiz>(wiz)->HoldPendingRows(this);
+    if (confirming && wiz.Get() && self.Get() && ModalResult() != mrOk) Alive<TWiz>(wiz)->HoldRowsAgain();
   };
   try {
     if (OnNextMIClick.Assigned()) OnNextMIClick(this);

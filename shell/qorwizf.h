@@ -62,9 +62,11 @@ class TWiz : public TQORPack {
 
   // The rows a walk holds: a row in edit in a grid of a step when the step shows is the wizard's
   // until the user confirms the last step; nothing posts it before (a move, a key, a script), so
-  // nothing reaches another user. The last step's Next lets them go for its own handlers.
+  // nothing reaches another user. The last step's Next lets them go for its own handlers, and
+  // holds again what they leave in edit without finishing the walk.
   void HoldPendingRows(TCustomForm* Step);
-  void ReleaseHeldRows();
+  void LetHeldRowsGo();
+  void HoldRowsAgain();
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -75,6 +77,7 @@ class TWiz : public TQORPack {
   // Ends the holds of a walk; a walk the user did not confirm leaves none of its rows behind.
   void SettleHeldRows(bool Confirmed);
   std::vector<TWeakRef> FHeld;
+  bool FHeldLetGo = false;
   TAction* FStartAction = nullptr;
   TObjectList* FItems = nullptr;
   TComponent* FClientModule = nullptr;

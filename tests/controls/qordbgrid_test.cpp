@@ -725,6 +725,8 @@ TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
       {"1\tТруба 1/2\"\t\r\n2\tТруба 3/4\"\t\r\n", {{"1", "Труба 1/2\"", ""}, {"2", "Труба 3/4\"", ""}}},
       {"1\t\"Труба\t\r\n2\tТруба 1/2\"\t\r\n", {{"1", "\"Труба", ""}, {"2", "Труба 1/2\"", ""}}},
       {"1\tТруба 1/2\"\t\"a\r\nb\"\r\n", {{"1", "Труба 1/2\"", "\"a"}, {"b\""}}},
+      // Quotes that would leave the rows of unequal width.
+      {"\"a\r\nb\"\tx\r\nc\r\n", {{"\"a"}, {"b\"", "x"}, {"c"}}},
       // A lone opening quote; a name in quotes.
       {"\"не закрыта\nстрока", {{"\"не закрыта"}, {"строка"}}},
       {"1\t\"Ромашка\t\r\n2\tx\t\r\n", {{"1", "\"Ромашка", ""}, {"2", "x", ""}}},

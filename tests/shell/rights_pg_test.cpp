@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -75,6 +76,16 @@ class PgRights : public test::PgBrowserBase {
     testing::PressKey(target, Key, Shift);
     testing::ProcessEvents();
   }
+  // Insert on the name column and Text typed into the new row, which takes every key.
+  static void TypeNewRow(TQORCustomDBGrid* Grid, const std::string& Text) {
+    TDataSet* ds = Grid->DataSource()->DataSet();
+    Grid->SelectVector(1);  // "Наименование"
+    Press(Grid, VK_INSERT);
+    ASSERT_EQ(int(ds->State()), int(dsInsert));
+    Type(Grid, Text);
+    testing::ProcessEvents();
+    EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the new row left at a key";
+  }
   // ClientsGrid, with the status line's texts read into Told.
   TQORCustomDBGrid* ClientsGridTold(const std::string& User) {
     Status.emplace(true);
@@ -140,43 +151,81 @@ TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
 }
 
 // A right taken away after the list was read: the client offers the new row, the server refuses it
-// at the post. The row stays in insert with the server's Russian text shown, the next keys still
-// go into it, and Escape gives it up: no client changes.
-TEST_F(PgRights, ARowTheServerRefusesStaysInInsertAndTakesTheNextKeys) {
+// for want of rights at the post. Whatever posts it (Ctrl+S, Down, a paste) the row is given up:
+// the box gives the server's Russian text and what the row held, nothing stays pending, and closing
+// asks nothing.
+TEST_F(PgRights, ARowTheServerRefusesForRightsIsGivenUpWithItsTextInTheMessage) {
   const std::string before = Clients();
-  TAtEnd restore{[this] {
-    Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
-  }};
-  Exec("UPDATE access_rights SET granted = true, denied = false WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
+  const std::string grant =
+      "UPDATE access_rights SET granted = true, denied = false WHERE uid = 6 AND nodeid = 111 AND typeid = 4";
+  const std::string revoke =
+      "UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 4";
+  TAtEnd restore{[this, revoke] { Exec(revoke); }};
+  Exec(grant);
   TQORCustomDBGrid* grid = ClientsGrid("ivanova");
   ASSERT_NE(grid, nullptr);
   TDataSet* ds = grid->DataSource()->DataSet();
-  ASSERT_TRUE(ds->FieldByName("IA")->AsBoolean());
-  Exec("UPDATE access_rights SET granted = false, denied = true WHERE uid = 6 AND nodeid = 111 AND typeid = 4");
-  grid->SelectVector(1);
-  Press(grid, VK_INSERT);
-  ASSERT_EQ(int(ds->State()), int(dsInsert));
-  Type(grid, "Тест Иванова");
-  testing::ProcessEvents();
-  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the new row left at a key";
+  const int rows = ds->RecordCount();
+  // The list read while she may create, the right taken away behind it: the client offers the row
+  // (a refusal read back with the list would spare her the post).
+  auto offer = [&] {
+    Exec(grant);
+    ds->Close();
+    ds->Open();
+    ds->First();
+    testing::ProcessEvents();
+    EXPECT_TRUE(ds->FieldByName("IA")->AsBoolean());
+    Exec(revoke);
+  };
+  const std::string refusal = "Недостаточно прав: операция «Создание» над объектом «Контрагенты» вам запрещена";
   std::string box;
-  testing::AnswerModal([&](TCustomForm* F) {
-    box = testing::DescribeForm(F);
-    F->SetModalResult(mrOk);
-  });
-  Press(grid, 'S', TShiftState{ssCtrl});
-  EXPECT_NE(box.find("Недостаточно прав: операция «Создание» над объектом «Контрагенты» вам запрещена"),
-            std::string::npos)
-      << box;
-  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the refused row left its insert";
-  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Тест Иванова");
-  Type(grid, "!");
-  testing::ProcessEvents();
-  EXPECT_EQ(int(ds->State()), int(dsInsert));
-  EXPECT_TRUE(Grab(BrowForm, "rights-refused-insert.png"));
-  Press(grid, VK_ESCAPE);
-  Press(grid, VK_ESCAPE);
-  EXPECT_EQ(int(ds->State()), int(dsBrowse));
+  auto answer = [&box] {
+    box.clear();
+    testing::AnswerModal([&box](TCustomForm* F) {
+      box = testing::DescribeForm(F);
+      F->SetModalResult(mrOk);
+    });
+  };
+  struct Road {
+    const char* what;
+    std::function<void()> post;
+    const char* typed;
+  };
+  const Road roads[] = {
+      {"Ctrl+S", [&] { Press(grid, 'S', TShiftState{ssCtrl}); }, "Тест Иванова"},
+      {"Down", [&] { Press(grid, VK_DOWN); }, "Тест Иванова"},
+      // A paste: its first row refused, the paste stops there and leaves nothing.
+      {"paste",
+       [&] {
+         Clipboard()->SetAsText("Вставленный 1\t\r\nВставленный 2\t\r\n");
+         grid->SelectVector(1);
+         try {
+           grid->PasteFromClipboard(TShiftState{ssCtrl});
+         } catch (const Exception& E) {
+           box = E.Message();
+         }
+       },
+       "Вставленный 1"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.what);
+    box.clear();
+    offer();
+    if (std::string(road.what) != "paste") {
+      TypeNewRow(grid, road.typed);
+      answer();
+    }
+    road.post();
+    EXPECT_NE(box.find(refusal), std::string::npos) << box;
+    EXPECT_NE(box.find(road.typed), std::string::npos) << "the row's text is gone: " << box;
+    EXPECT_EQ(int(ds->State()), int(dsBrowse)) << "the refused row stays pending";
+    EXPECT_EQ(ds->RecordCount(), rows);
+    if (std::string(road.what) == "Down") {
+      EXPECT_TRUE(Grab(BrowForm, "rights-refused-insert.png"));
+    }
+  }
+  EXPECT_FALSE(TMainDM::HasRowsInEdit(BrowForm));
+  EXPECT_EQ(TMainDM::AskAndPostRows(nullptr, false), mrNone) << "closing asked about a refused row";
   EXPECT_EQ(Clients(), before);
 }
 
@@ -228,12 +277,7 @@ TEST_F(PgRights, AClerkAllowedToCreateTypesANewClient) {
   ASSERT_NE(grid, nullptr);
   TDataSet* ds = grid->DataSource()->DataSet();
   const std::string before = Clients();
-  grid->SelectVector(1);
-  Press(grid, VK_INSERT);
-  ASSERT_EQ(int(ds->State()), int(dsInsert));
-  Type(grid, "Тест Петрова");
-  testing::ProcessEvents();
-  EXPECT_EQ(int(ds->State()), int(dsInsert)) << "the new row left at a key";
+  TypeNewRow(grid, "Тест Петрова");
   Press(grid, 'S', TShiftState{ssCtrl});
   EXPECT_EQ(int(ds->State()), int(dsBrowse));
   EXPECT_EQ(Read("SELECT count(*) FROM clients WHERE name = 'Тест Петрова'"), "1");
