@@ -5,6 +5,12 @@
 
 namespace qor {
 
+namespace {
+
+[[gnu::noinline]] void Grow(std::vector<TObjectSlot>& slots) { slots.reserve(slots.empty() ? 4 : slots.size() * 2); }
+
+}  // namespace
+
 void TList::CheckIndex(int index) const {
   if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
@@ -58,10 +64,15 @@ void TList::SetItems(int index, void* item) {
 
 int TList::Add(void* item) {
   const TObjectSlot slot = TObjectSlot::Of(item);
+  // The growth out of line: the store itself is one move, as a list of bare pointers.
+  if (FSlots.size() == FSlots.capacity()) [[unlikely]] Grow(FSlots);
+  if (FSlots.size() == FSlots.capacity()) __builtin_unreachable();
   FSlots.push_back(slot);
   if (item) Notify(slot, lnAdded);
   return Count() - 1;
 }
+
+
 
 void TList::Insert(int index, void* item) {
   if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");

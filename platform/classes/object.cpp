@@ -108,7 +108,7 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
   return MakeOnce(LeafSlot(*table, a));
 }
 
-TObjectTag TObjectTags::Born(const void* p) noexcept {
+[[gnu::noinline]] TObjectTag TObjectTags::Born(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   TLeaf* leaf = Leaf(p);
   const std::size_t g = (a >> kGranuleBits) & (kLeafGranules - 1);
@@ -120,7 +120,7 @@ TObjectTag TObjectTags::Born(const void* p) noexcept {
   return tag;
 }
 
-TObjectTag TObjectTags::Gone(const void* p) noexcept {
+[[gnu::noinline]] TObjectTag TObjectTags::Gone(const void* p) noexcept {
   std::atomic<TObjectTag>& w = Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)];
   const TObjectTag tag = w.load(std::memory_order_relaxed);
   if (!(tag & 1)) return 0;
@@ -132,7 +132,7 @@ void TObjectTags::Back(const void* p, TObjectTag tag) noexcept {
   Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)].store(tag, std::memory_order_relaxed);
 }
 
-void TObjectTags::Died(const void* p) noexcept {
+[[gnu::noinline]] void TObjectTags::Died(const void* p) noexcept {
   TLeaf* leaf = Leaf(p);
   const std::size_t g = (reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1);
   leaf->Words[g].store(0, std::memory_order_relaxed);
@@ -166,25 +166,58 @@ void TObjectTags::Died(const void* p) noexcept {
   ReleaseQueued = 0;
 }
 
-// Every object's birth and death: the tag table's steps are taken in line (flatten), its rare
-// roads (a new leaf, a page given back, a new block of serials) stay calls.
-[[gnu::flatten]] TObject::TObject() noexcept { ObjectTags.Born(this); }
+// Every object's birth, Free and death: the tag table's steps are taken in line, its rare roads (a new
+// leaf, an address above the direct table, a page being given back, a new block of serials) are
+// calls off the straight path.
+TObject::TObject() noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(this);
+  TSerials& s = Serials;
+  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_acquire);
+  if (!(a >> TObjectTags::kDirectBits) && leaf && s.Next != s.End) [[likely]] {
+    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
+    std::atomic<std::uint32_t>& users = leaf->Users[g >> TObjectTags::kPageBits];
+    if (!(users.fetch_add(1, std::memory_order_acquire) & kReleasing)) [[likely]] {
+      leaf->Words[g].store(s.Next++ << 2 | (a >> 2 & 2) | 1, std::memory_order_relaxed);
+      return;
+    }
+    users.fetch_sub(1, std::memory_order_relaxed);  // the long road counts it again
+  }
+  ObjectTags.Born(this);
+}
 
-[[gnu::flatten]] TObject::~TObject() {
+TObject::~TObject() {
   // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
   // already): a search no longer finds the object's slots as its own.
-  ObjectTags.Died(this);
+  const auto a = reinterpret_cast<std::uintptr_t>(this);
+  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_relaxed);
+  if (!(a >> TObjectTags::kDirectBits) && leaf) [[likely]] {
+    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
+    leaf->Words[g].store(0, std::memory_order_relaxed);
+    if (leaf->Users[g >> TObjectTags::kPageBits].fetch_sub(1, std::memory_order_release) == 1) [[unlikely]]
+      ObjectTags.Release(leaf, g >> TObjectTags::kPageBits);
+  } else {
+    ObjectTags.Died(this);
+  }
   DetachWeakRefs();
 }
 
-[[gnu::flatten]] void TObject::Free() {
+void TObject::Free() {
   // Gone for every reader from here on: weak references and list slots read nil.
-  const TObjectTag tag = ObjectTags.Gone(this);
+  const auto a = reinterpret_cast<std::uintptr_t>(this);
+  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_relaxed);
+  TObjectTag tag;
+  if (!(a >> TObjectTags::kDirectBits) && leaf) [[likely]] {
+    std::atomic<TObjectTag>& w = leaf->Words[(a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1)];
+    tag = w.load(std::memory_order_relaxed);
+    if (tag & 1) w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
+  } else {
+    tag = ObjectTags.Gone(this);
+  }
   DetachWeakRefs();
   try {
     BeforeDestruction();
   } catch (...) {
-    if (tag) ObjectTags.Back(this, tag);  // not freed after all
+    if (tag & 1) ObjectTags.Back(this, tag);  // not freed after all
     throw;
   }
   delete this;
