@@ -147,9 +147,9 @@ CREATE TABLE IF NOT EXISTS resolutions (
   viewed  boolean NOT NULL DEFAULT false
 );
 
--- Who answered: the recipient, or the administrator who answered for him (NULL: not answered, or
--- answered before this was kept).
-ALTER TABLE resolutions ADD COLUMN IF NOT EXISTS answeredby integer REFERENCES employees (id);
+-- Who answered: the program user (users."ID") who gave the answer, the recipient or the workflow
+-- administrator who answered in his place (NULL: not answered, or answered before this was kept).
+ALTER TABLE resolutions ADD COLUMN IF NOT EXISTS answeredby integer;
 
 -- The recipients of the resolutions of the next state, named while the current one lasts.
 CREATE TABLE IF NOT EXISTS nextresolutions (

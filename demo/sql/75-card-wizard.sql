@@ -23,9 +23,7 @@ CREATE FUNCTION fp_card_resolutions_u(old_id integer, new_etypeid integer, new_a
   SET search_path = public, pg_temp
 AS $$
 DECLARE
-  -- The answer names who gave it: an administrator answers another's resolution as himself, and
-  -- one who is no employee not at all.
-  me integer := sf_card_sender('отвечать на резолюцию');
+  me integer := sf_card_caller('отвечать на резолюцию');
   x resolutions;
   cur docstates;
 BEGIN
@@ -54,7 +52,8 @@ BEGIN
       UPDATE resolutions AS r
          SET evtid = new_etypeid,
              adate = CASE WHEN new_etypeid IS NULL THEN NULL ELSE coalesce(new_adate, current_date) END,
-             answeredby = CASE WHEN new_etypeid IS NOT NULL THEN me END
+             -- The answer names who gave it: an administrator's answer in the recipient's place is his.
+             answeredby = CASE WHEN new_etypeid IS NOT NULL THEN sf_access_uid() END
        WHERE r.id = old_id
          AND sf_row_unchanged(to_jsonb(r), jsonb_build_object('evtid', old_etypeid, 'adate', old_adate))
       RETURNING r.id, r.adate, r.evtid)

@@ -317,7 +317,7 @@ END $$;
 ROLLBACK;
 -- Who wrote a workflow row is who it names. sokolova, a recipient of 7001's state, names ivanova
 -- for the next one. kwt, an administrator who is no employee, may not rewrite it (it would be
--- recorded as hers), nor answer a resolution; orlova, an administrator who is an employee,
+-- recorded as hers); orlova, an administrator who is an employee,
 -- rewrites it and answers sokolova's resolution as herself, and the resolution the document gets
 -- when it moves on, and the letter she corrects, are hers.
 \c -reuse-previous=on 'user=qor'
@@ -334,10 +334,17 @@ BEGIN;
 \ir check_helpers.sql
 SELECT pg_temp.expect_error(format('SELECT * FROM fp_card_nextres_u(%s, 3, 29, %L)', :nres, 'Текст kwt'), '42501',
   'изменять получателя резолюции может только сотрудник, а пользователь «kwt» не связан ни с одним сотрудником') \g /dev/null
-SELECT pg_temp.expect_error(format('SELECT * FROM fp_card_resolutions_u(%s, NULL, NULL)',
-                                   (SELECT min(r.id) FROM resolutions r JOIN docstates s ON s.id = r.stateid
-                                     WHERE s.docid = 7001 AND s.enddate IS NULL)), '42501',
-  'отвечать на резолюцию может только сотрудник, а пользователь «kwt»') \g /dev/null
+-- The workflow administrator answers in the recipient's place: the answer is recorded as his.
+DO $$
+DECLARE
+  cur docstates := (SELECT s FROM docstates s WHERE s.docid = 7001 AND s.enddate IS NULL);
+  r integer := (SELECT min(x.id) FROM resolutions x WHERE x.stateid = cur.id);
+  ev integer := (SELECT f.eventid FROM doctypeflow f JOIN documents d ON d.doctypeid = f.doctypeid
+                  WHERE d.id = 7001 AND f.stateid = cur.typeid ORDER BY f.eventid LIMIT 1);
+BEGIN
+  PERFORM fp_card_resolutions_u(r, ev, NULL);
+  PERFORM pg_temp.check((SELECT answeredby FROM resolutions WHERE id = r) = 3, 'kwt''s answer in the recipient''s place is his');
+END $$;
 ROLLBACK;
 \c -reuse-previous=on 'user=orlova password=orlova'
 SET client_min_messages = warning;
@@ -357,7 +364,7 @@ BEGIN
                         'an administrator rewrites it as herself');
   IF r.id IS NOT NULL AND ev IS NOT NULL THEN
     PERFORM fp_card_resolutions_u(r.id, ev, NULL);
-    PERFORM pg_temp.check((SELECT answeredby FROM resolutions WHERE id = r.id) = 30, 'she answers sokolova''s resolution as herself');
+    PERFORM pg_temp.check((SELECT answeredby FROM resolutions WHERE id = r.id) = 8, 'she answers sokolova''s resolution as herself');
   END IF;
   PERFORM fp_card_states_i(7001, 3);
   PERFORM pg_temp.check((SELECT string_agg(x.sender || ':' || x.text, ',') FROM resolutions x JOIN docstates s ON s.id = x.stateid
