@@ -176,14 +176,8 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     R.Grid->SetBounds(10, 10, 300, 180);
     R.Grid->SetOptions(R.Grid->Options() + TGridOptions{goColSizing, goColMoving, goRangeSelect});
     for (int c = 0; c < R.Grid->ColCount(); ++c) R.Grid->SetCells(c, 0, "К" + std::to_string(c));
-    R.Grid->OnClick = Handler<TNotifyEvent>([&R](TObject*) {
-      R.Heard(R.Main, "grid click");
-      R.Effect("a grid click");
-    });
-    R.Grid->OnDblClick = Handler<TNotifyEvent>([&R](TObject*) {
-      R.Heard(R.Main, "grid double click");
-      R.Effect("a grid double click");
-    });
+    R.Grid->OnClick = EffectHandler<TNotifyEvent>(R, R.Main, "a grid click");
+    R.Grid->OnDblClick = EffectHandler<TNotifyEvent>(R, R.Main, "a grid double click");
     R.Grid->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
       R.Heard(R.Main, "grid down");
       if (R.Chance(20)) AskPlain(R, "grid down");
@@ -192,10 +186,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Heard(R.Main, "grid move");
       if (HoldsButton(Shift)) R.Effect("a grid move with a button");
     });
-    R.Grid->OnMouseUp = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
-      R.Heard(R.Main, "grid up");
-      R.Effect("a grid release");
-    });
+    R.Grid->OnMouseUp = EffectHandler<TMouseEvent>(R, R.Main, "a grid release");
     R.Grid->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
       R.Heard(R.Main, "grid context menu");
       R.Effect("a grid context menu");
@@ -232,14 +223,8 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Effect("a drag over the tree");
       Accept = true;
     });
-    R.Tree->OnDragDrop = Handler<TDragDropEvent>([&R](TObject*, TObject*, int, int) {
-      R.Heard(R.Main, "tree drop");
-      R.Effect("a drop on the tree");
-    });
-    R.Tree->OnEndDrag = Handler<TEndDragEvent>([&R](TObject*, TObject*, int, int) {
-      R.Heard(R.Main, "tree end drag");
-      R.Effect("the tree's drag's end");
-    });
+    R.Tree->OnDragDrop = EffectHandler<TDragDropEvent>(R, R.Main, "a drop on the tree");
+    R.Tree->OnEndDrag = EffectHandler<TEndDragEvent>(R, R.Main, "the tree's drag's end");
     R.Tree->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
       R.Heard(R.Main, "tree context menu");
       R.Effect("a tree context menu");
@@ -264,14 +249,8 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Heard(R.Main, "panel move");
       if (HoldsButton(Shift)) R.Effect("a panel move with a button");
     });
-    R.DragPanel->OnStartDrag = Handler<TStartDragEvent>([&R](TObject*, TObject*&) {
-      R.Heard(R.Main, "panel start drag");
-      R.Effect("the panel's drag");
-    });
-    R.DragPanel->OnEndDrag = Handler<TEndDragEvent>([&R](TObject*, TObject*, int, int) {
-      R.Heard(R.Main, "panel end drag");
-      R.Effect("the panel's drag's end");
-    });
+    R.DragPanel->OnStartDrag = EffectHandler<TStartDragEvent>(R, R.Main, "the panel's drag");
+    R.DragPanel->OnEndDrag = EffectHandler<TEndDragEvent>(R, R.Main, "the panel's drag's end");
     R.DragPanel->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
       R.Heard(R.Main, "panel context menu");
       R.Effect("a panel context menu");
@@ -284,10 +263,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Effect("a drag over the target");
       Accept = true;
     });
-    R.Target->OnDragDrop = Handler<TDragDropEvent>([&R](TObject*, TObject*, int, int) {
-      R.Heard(R.Main, "target drop");
-      R.Effect("a drop on the target");
-    });
+    R.Target->OnDragDrop = EffectHandler<TDragDropEvent>(R, R.Main, "a drop on the target");
     // The refresh tick: the tree built anew (what a wait's modal form may stand on).
     R.Ticker = New<TTimer>(R.Main);
     R.Ticker->SetInterval(250);
@@ -306,16 +282,22 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     R.Progress = Window("Прогресс построения", 560, 260, 120);
     R.Break = Add<TButton>(R.Progress, "Break");
     R.Break->SetBounds(10, 10, 100, 30);
-    R.Break->OnClick = Handler<TNotifyEvent>([&R](TObject*) {
-      R.Heard(R.Progress, "break click");
-      R.Effect("a click on the progress window's button");
-    });
+    R.Break->OnClick = EffectHandler<TNotifyEvent>(R, R.Progress, "a click on the progress window's button");
     R.Progress->OnCloseQuery = Handler<TCloseQueryEvent>([&R](TObject*, bool& CanClose) {
       R.Heard(R.Progress, "progress close query");
       CanClose = false;
     });
     R.Progress->Show();
     ProcessEvents();
+  }
+
+  // A handler that is only the effect of a press: heard on Window, judged as What.
+  template <class Ev>
+  static Ev EffectHandler(TRun& R, TCustomForm* Window, const std::string& What) {
+    return Handler<Ev>([&R, Window, What](auto&&...) {
+      R.Heard(Window, What);
+      R.Effect(What);
+    });
   }
 
   static bool HoldsButton(TShiftState Shift) {
