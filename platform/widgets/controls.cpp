@@ -83,10 +83,8 @@ std::intptr_t ShiftStateToKeys(TShiftState s) {
 // Mouse capture and the drag in progress.
 namespace {
 TControl* gCapture = nullptr;
-// The releases of each button (left, right, middle) the controls have been told of, heard or not.
-std::uint64_t gReleases[3] = {};
-// The buttons a mouse message belongs to (1 left, 2 right, 4 middle): a press's, double click's or
-// release's own button, the buttons held through a move.
+// The buttons a mouse message is about (1 left, 2 right, 4 middle): a press's, double click's or
+// release's own button, the buttons held through a move. The one place that says it.
 std::uint8_t ButtonsOf(std::uint32_t Msg, TShiftState Shift) {
   switch (Msg) {
     case WM_LBUTTONDOWN:
@@ -107,20 +105,50 @@ std::uint8_t ButtonsOf(std::uint32_t Msg, TShiftState Shift) {
       return 0;
   }
 }
-// The buttons whose press a wait interrupted (a question its handlers asked, answered with the
-// button still held): that press is over, and its moves and its release reach no handler.
-std::uint8_t gSpent = 0;
-// The releases so far of the buttons a mouse message belongs to: a press's or double click's own
-// button, the buttons held through a move; a release of another button ends nothing of it. A move
-// with no button held belongs to no press: any release counts (what its handlers arm has no
-// release of its own to come).
-std::uint64_t ReleasesOf(std::uint32_t Msg, TShiftState Shift) {
-  if (Msg == WM_MOUSEMOVE && !Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle))
-    return gReleases[0] + gReleases[1] + gReleases[2];
-  const bool left = Msg == WM_LBUTTONDOWN || Msg == WM_LBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssLeft));
-  const bool right = Msg == WM_RBUTTONDOWN || Msg == WM_RBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssRight));
-  const bool middle = Msg == WM_MBUTTONDOWN || Msg == WM_MBUTTONDBLCLK || (Msg == WM_MOUSEMOVE && Shift.Contains(ssMiddle));
-  return (left ? gReleases[0] : 0) + (right ? gReleases[1] : 0) + (middle ? gReleases[2] : 0);
+bool IsPressMessage(std::uint32_t Msg) {
+  return Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN || Msg == WM_LBUTTONDBLCLK ||
+         Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
+}
+bool IsReleaseMessage(std::uint32_t Msg) { return Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP; }
+
+// Each button's press (left, right, middle). A press is over, without its effect, once a wait began
+// after it was made (a question its handlers asked, a modal form a timer opened, ...) or when a
+// wait turned it away: its moves and its release reach no handler, so no click, drop, drag or
+// context menu comes of it.
+struct TPress {
+  bool Held = false;         // pressed, not yet released
+  bool TurnedAway = false;   // the press itself was dropped
+  std::uint64_t Waits = 0;   // the waits begun when it was made
+  std::uint64_t Releases = 0;  // the releases of this button so far, heard or not
+};
+TPress gPresses[3];
+
+void NotePress(std::uint8_t buttons, bool turnedAway) {
+  for (int i = 0; i < 3; ++i)
+    if (buttons & (1 << i)) gPresses[i] = TPress{true, turnedAway, TWait::Begun(), gPresses[i].Releases};
+}
+void NoteRelease(std::uint8_t buttons) {
+  for (int i = 0; i < 3; ++i)
+    if (buttons & (1 << i)) {
+      gPresses[i].Held = false;
+      ++gPresses[i].Releases;
+    }
+}
+// Whether the press of one of the buttons is over (see TPress).
+bool PressOver(std::uint8_t buttons) {
+  for (int i = 0; i < 3; ++i) {
+    const TPress& p = gPresses[i];
+    if ((buttons & (1 << i)) && p.Held && (p.TurnedAway || p.Waits != TWait::Begun())) return true;
+  }
+  return false;
+}
+// The releases so far of the buttons given; with none (a move with no button held, which belongs
+// to no press), of any button: what its handlers arm has no release of its own to come.
+std::uint64_t ReleasesOf(std::uint8_t buttons) {
+  std::uint64_t n = 0;
+  for (int i = 0; i < 3; ++i)
+    if (!buttons || (buttons & (1 << i))) n += gPresses[i].Releases;
+  return n;
 }
 
 struct TDragInfo {
@@ -226,9 +254,9 @@ void DragCancel() {
     if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
 }
 
-// The press the release belongs to ends without its effect: the drag begun by it ends with no drop
-// and no handler, the capture goes, and every control the press reached drops its mode.
-void EndPressUnheard(TControl* at) {
+// A press ends without its effect: the drag begun by it ends with no drop and no handler, the
+// capture goes, and every control the press reached drops its mode.
+void EndPress(TControl* at) {
   TWeakRef self(at), captured(gCapture);
   DragCancel();
   gCapture = nullptr;
@@ -236,6 +264,10 @@ void EndPressUnheard(TControl* at) {
     if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
 }
 }  // namespace
+
+void MousePressTurnedAway(TMouseButton Button) {
+  NotePress(Button == mbRight ? 2 : Button == mbMiddle ? 4 : 1, true);
+}
 
 TControl* GetCaptureControl() { return gCapture; }
 void SetCaptureControl(TControl* c) { gCapture = c; }
@@ -1459,31 +1491,31 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 }
 
 // --- From the backend ---
-void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  const bool release = Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP;
-  if (release) ++gReleases[Msg == WM_LBUTTONUP ? 0 : Msg == WM_RBUTTONUP ? 1 : 2];
+bool TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
   const std::uint8_t buttons = ButtonsOf(Msg, Shift);
-  const bool press = Msg == WM_LBUTTONDOWN || Msg == WM_RBUTTONDOWN || Msg == WM_MBUTTONDOWN ||
-                     Msg == WM_LBUTTONDBLCLK || Msg == WM_RBUTTONDBLCLK || Msg == WM_MBUTTONDBLCLK;
-  // The rest of a press a wait interrupted (its moves, its release): no drag, selection, click or
-  // context menu. A new press of the button, or its release, ends that.
-  const bool spent = !press && (buttons & gSpent) != 0;
-  if (press || release) gSpent &= ~buttons;
+  const bool press = IsPressMessage(Msg), release = IsReleaseMessage(Msg);
+  // The rest of a press that is over (a wait interrupted or turned it away): its moves and its
+  // release end it, and nothing else.
+  const bool over = !press && PressOver(buttons);
+  if (release) NoteRelease(buttons);
   // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing.
-  if ((press || Msg == WM_MOUSEWHEEL) && TurnedAway(this)) return;
+  if ((press || Msg == WM_MOUSEWHEEL) && TurnedAway(this)) {
+    if (press) NotePress(buttons, true);
+    return true;
+  }
+  if (press) NotePress(buttons, false);
   // Behind a wait a move reaches nothing (a drag, a selection, a handler that would change what the
   // wait asks about); a release ends the press made before the wait without its effect.
-  if (TWait::Unheard(this)) {
-    if (release) EndPressUnheard(this);
-    return;
+  if (over || TWait::Unheard(this)) {
+    if (release) EndPress(this);
+    return over;
   }
-  if (spent) return;
   TPoint screen = ClientToScreen(Point(X, Y));
   if (Mouse) Mouse->NoteCursorPos(screen);
   // A drag in progress sees the pointer first; one whose source is behind a wait goes nowhere while
   // the wait lasts (no target behind it hears of it), and a release ends it without a drop.
   if (gDrag.Source && TWait::Unheard(gDrag.Source)) {
-    if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP || Msg == WM_MBUTTONUP) DragCancel();
+    if (release) DragCancel();
   } else if (gDrag.Source) {
     if (Msg == WM_MOUSEMOVE) {
       if (!gDrag.Started) {
@@ -1493,7 +1525,7 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
       }
       if (gDrag.Started) {
         DragMoveTo(screen);
-        return;
+        return false;
       }
     } else if ((Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) && gDrag.Started) {
       // Either button drops: a drag may be begun from code while the right one is held. The
@@ -1504,12 +1536,12 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
       if (gCapture == captured) gCapture = nullptr;
       for (const TWeakRef& r : {self, capturedRef})
         if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
-      return;
+      return false;
     } else if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) {
       DragFinish(false, screen);
     } else if (Msg == WM_RBUTTONDOWN && gDrag.Started) {
       DragFinish(false, screen);
-      return;
+      return false;
     }
   }
   if (Msg == WM_MOUSEMOVE && Application) Application->HintMouseMove(screen);
@@ -1524,9 +1556,9 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
     TControl* old = FMouseOver;
     FMouseOver = target == this ? nullptr : target;
     if (old) old->Perform(CM_MOUSELEAVE);
-    if (!self.Get()) return;
+    if (!self.Get()) return false;
     if (FMouseOver) FMouseOver->Perform(CM_MOUSEENTER);
-    if (!self.Get()) return;
+    if (!self.Get()) return false;
   }
   if (Msg == WM_MOUSELEAVE) {
     if (FMouseOver) {
@@ -1534,7 +1566,7 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
       FMouseOver = nullptr;
       old->Perform(CM_MOUSELEAVE);
     }
-    return;
+    return false;
   }
   int x = X, y = Y;
   if (target != this) {
@@ -1545,20 +1577,20 @@ void TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y
   if (Msg == WM_MOUSEWHEEL) {
     std::intptr_t w = (keys & 0xFFFF) | (std::intptr_t(std::uint16_t(std::int16_t(WheelDelta))) << 16);
     target->Perform(Msg, w, MakeLParam(screen.X, screen.Y));
-    return;
+    return false;
   }
-  const std::uint64_t released = ReleasesOf(Msg, Shift), waits = TWait::Begun();
+  const std::uint64_t released = ReleasesOf(buttons), waits = TWait::Begun();
   TWeakRef targetRef(target);
   target->Perform(Msg, keys, MakeLParam(x, y));
-  if (!press && Msg != WM_MOUSEMOVE) return;
+  if (!press && Msg != WM_MOUSEMOVE) return false;
   // A press (or a move with it) whose handlers opened a wait (a question) ends now, without its
-  // effect: no capture, mode or drag begun by the handlers stays armed. Its release came during
-  // the wait, or, the button still held, what it does until its release is unheard.
-  const bool releasedMeanwhile = ReleasesOf(Msg, Shift) != released;
+  // effect: no capture, mode or drag begun by the handlers stays armed, and what the button does
+  // until its release is the rest of a press that is over. The same when its release came
+  // meanwhile (by a nested loop).
   const bool interrupted = buttons && TWait::Begun() != waits;
-  if (!releasedMeanwhile && !interrupted) return;
-  if (!releasedMeanwhile) gSpent |= buttons;
-  if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPressUnheard(t);
+  if (!interrupted && ReleasesOf(buttons) == released) return false;
+  if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPress(t);
+  return interrupted;
 }
 
 void TWinControl::NativeFocusIn() {

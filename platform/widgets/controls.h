@@ -505,8 +505,10 @@ class TWinControl : public TControl {
 
   // --- Calls from the backend ---
   // A native mouse event at a client point of this control's widget: routed to the graphic
-  // child under it (or the one that has the mouse captured) as a numbered message.
-  void NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta = 0);
+  // child under it (or the one that has the mouse captured) as a numbered message. True when the
+  // native widget must not see it either: the press was turned away or a wait its handlers opened
+  // ended it, or it belongs to a press that is over.
+  bool NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta = 0);
   void NativeFocusIn();
   void NativeResized(int W, int H);
   void NativeMoved(int L, int T);
@@ -603,6 +605,9 @@ class TCustomControl : public TWinControl {
 
 // The control that has the mouse captured (graphic controls capture through their parent).
 TControl* GetCaptureControl();
+// A press the input filter dropped behind a wait, before any control heard it: its moves and its
+// release, should the wait end first, are the rest of a press that is over.
+void MousePressTurnedAway(TMouseButton Button);
 void SetCaptureControl(TControl* c);
 // The deepest visible control under a screen point, across the shown forms; nil when none.
 TControl* FindDragTarget(TPoint ScreenPos, bool AllowDisabled);

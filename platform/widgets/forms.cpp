@@ -154,7 +154,12 @@ void TCustomForm::SetVisible(bool v) {
     TWinControl::SetVisible(v);
     return;
   }
-  if (FVisible == v) return;
+  if (FVisible == v) {
+    // The form holds itself shown; its window may not be (the window system let it go, or the
+    // toolkit hid it): told to show, it shows again, so that the two agree.
+    if (v && FPeer) FPeer->SetVisible(true);
+    return;
+  }
   TWeakRef self(this);
   VisibleChanging();
   if (v) {

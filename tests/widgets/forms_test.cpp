@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace qor::test {
 namespace {
@@ -362,6 +364,64 @@ TEST_F(FormTest, BorderIconsAndTaskBarEntryReachTheWindowManager) {
   EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), QString("Меняется"));
+}
+
+// The login panel becomes the browser in its own window: a frameless panel, shown, takes a frame,
+// the title bar's buttons and the maximised state. Its window is never hidden on the way (the
+// window manager, taking the hide after the show under load, left it unmapped: a black screen),
+// and the window ends shown, drawn and framed as asked.
+TEST_F(FormTest, AShownWindowTakesANewFrameWithoutBeingHidden) {
+  struct THides : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Hide) ++Count;
+      return false;
+    }
+  } hides;
+  TForm* f = NewForm("Идентификация пользователя");
+  f->SetBorderStyle(fbsNone);
+  f->SetBorderIcons(TBorderIcons{});
+  f->Show();
+  ProcessEvents();
+  QWidget* w = WidgetOf(f);
+  w->installEventFilter(&hides);
+  f->SetBorderStyle(fbsSizeable);
+  f->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
+  f->SetWindowState(wsMaximized);
+  ProcessEvents();
+  w->removeEventFilter(&hides);
+  EXPECT_EQ(hides.Count, 0) << "the window was hidden while its frame changed";
+  EXPECT_TRUE(w->isVisible());
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_TRUE(w->windowHandle()->isExposed());
+  EXPECT_FALSE(w->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(w->windowHandle()->flags(), w->windowFlags()) << "the window system was told the new frame";
+  EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(f->Visible());
+}
+
+// The form and the window system agree on what shows: a window hidden behind the form's back
+// after its Show (the order the black screen came from) shows again at the next Show, where the
+// form, holding itself shown already, used to do nothing. Hidden by the form, it stays hidden.
+TEST_F(FormTest, AFormHiddenBehindItsBackShowsAgainWhenShown) {
+  TForm* f = NewForm("Главная");
+  f->Show();
+  ProcessEvents();
+  QWidget* w = WidgetOf(f);
+  ASSERT_TRUE(w->isVisible());
+  w->hide();
+  ProcessEvents();
+  ASSERT_TRUE(f->Visible());
+  f->Show();
+  ProcessEvents();
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->windowHandle() && w->windowHandle()->isExposed());
+  f->Hide();
+  f->Hide();
+  ProcessEvents();
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_FALSE(f->Visible());
 }
 
 // Help opens the help file with the desktop's opener: a relative name is in the program's

@@ -1,11 +1,16 @@
-// The wait rule searched by a seeded random sequence: presses, releases, moves with and without a
-// button, keys, the wheel and close boxes over a few real windows (a grid, a tree whose node change
-// asks "Сохранить изменения?" and whose right-button move drags as the browser's does, buttons, a
-// panel that drags itself onto a target, a modal card, a progress window), timer ticks, posted
-// messages, modal forms and statement waits opening and ending inside one another. After every
-// step: no handler of a window behind a wait ran, at most one question box is open, every posted
-// message came once, in order, only once its wait ended; when the sequence ends no press is armed
-// and the tree has its nodes. QOR_WAIT_SEEDS=N runs seeds 1..N instead of the default.
+// The wait rule searched by a seeded random sequence: presses, double clicks, releases and moves of
+// all three buttons, keys, the wheel and close boxes over a few real windows (a grid, a tree whose
+// node change asks "Сохранить изменения?" and whose right-button move drags as the browser's does,
+// buttons, a panel that drags itself onto a target, a modal card, a progress window), timer ticks,
+// posted messages, modal forms, statement waits and questions asked from a button's OnMouseDown,
+// its OnClick, a key and a timer, opening and ending inside one another.
+// The judge is the rule, kept by the test's own model of presses and waits: a press is over once a
+// wait began after it was made, or when it was made behind a wait; after every step no click,
+// double click, drop, drag, context menu, move or release handler came from a press that is over,
+// no handler of a window behind a wait ran, at most one question box is open, every posted message
+// came once, in order, only once its wait ended (all of them at a pass of the loop with no wait),
+// and with no button held no capture or drag is left. QOR_WAIT_SEEDS=N runs seeds 1..N instead of
+// the default.
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -68,11 +73,49 @@ struct TRun {
   // Posted messages: the next number for each window, the numbers it got.
   std::map<TControl*, int> NextPost;
   std::map<TControl*, std::vector<int>> Got;
-  // Where each button was pressed (nil: not held).
-  TControl* LeftOn = nullptr;
-  TControl* RightOn = nullptr;
+  // Each button's press (left, right, middle), as the test made it: where (nil: not held), the
+  // waits opened by then, and whether it was made behind a wait.
+  struct TPressModel {
+    TControl* On = nullptr;
+    std::uint64_t Waits = 0;
+    bool Behind = false;
+  };
+  TPressModel Presses[3];
+  // The waits the test opened so far (modal cards, progress waits, questions). A statement's wait
+  // ends the presses made behind it and those it hears the release of, but not one held through
+  // it: the widgets do not count a statement among the waits begun (the named deviation).
+  static constexpr bool StatementWaitEndsHeldPress = false;
+  std::uint64_t WaitsOpened = 0;
+  // The window in front of each wait open now, innermost last (nil: none of the test's, as for a
+  // statement or a question box).
+  std::vector<TCustomForm*> Front;
+  // The mouse step being made now: the buttons it is about and whether their press is over.
+  std::uint8_t StepButtons = 0;
+  bool StepOver = false;
 
   explicit TRun(unsigned Seed) : Random(Seed) {}
+  bool Over(int b) const {
+    const TPressModel& p = Presses[b];
+    return p.On && (p.Behind || p.Waits != WaitsOpened);
+  }
+  bool AnyOver(std::uint8_t buttons) const {
+    for (int b = 0; b < 3; ++b)
+      if ((buttons & (1 << b)) && Over(b)) return true;
+    return false;
+  }
+  std::uint8_t Held() const {
+    return std::uint8_t((Presses[0].On ? 1 : 0) | (Presses[1].On ? 2 : 0) | (Presses[2].On ? 4 : 0));
+  }
+  // Whether the control's window is behind the innermost wait, as the rule says (the test's model).
+  bool BehindNow(TControl* C) const {
+    if (Front.empty()) return false;
+    return C->GetParentForm() != Front.back();
+  }
+  // A handler that is the effect of a press (a click, a drop, a drag, a context menu, a move or a
+  // release handler): it must not come from a press that is over.
+  void Effect(const std::string& What) {
+    if (StepButtons && StepOver) Break_(What + " from a press that is over");
+  }
   int Pick(int N) { return std::uniform_int_distribution<int>(0, N - 1)(Random); }
   bool Chance(int Percent) { return Pick(100) < Percent; }
 
@@ -133,10 +176,27 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     R.Grid->SetBounds(10, 10, 300, 180);
     R.Grid->SetOptions(R.Grid->Options() + TGridOptions{goColSizing, goColMoving, goRangeSelect});
     for (int c = 0; c < R.Grid->ColCount(); ++c) R.Grid->SetCells(c, 0, "К" + std::to_string(c));
-    R.Grid->OnClick = Handler<TNotifyEvent>([&R](TObject*) { R.Heard(R.Main, "grid click"); });
-    R.Grid->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState, int, int) { R.Heard(R.Main, "grid move"); });
-    R.Grid->OnMouseUp = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) { R.Heard(R.Main, "grid up"); });
-    R.Grid->OnKeyDown = Handler<TKeyEvent>([&R](TObject*, std::uint16_t&, TShiftState) { R.Heard(R.Main, "grid key"); });
+    R.Grid->OnClick = EffectHandler<TNotifyEvent>(R, R.Main, "a grid click");
+    R.Grid->OnDblClick = EffectHandler<TNotifyEvent>(R, R.Main, "a grid double click");
+    R.Grid->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
+      R.Heard(R.Main, "grid down");
+      if (R.Chance(20)) AskPlain(R, "grid down");
+    });
+    R.Grid->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState Shift, int, int) {
+      R.Heard(R.Main, "grid move");
+      if (HoldsButton(Shift)) R.Effect("a grid move with a button");
+    });
+    R.Grid->OnMouseUp = EffectHandler<TMouseEvent>(R, R.Main, "a grid release");
+    R.Grid->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
+      R.Heard(R.Main, "grid context menu");
+      R.Effect("a grid context menu");
+      Handled = true;
+    });
+    // A key-started wait: the key's handler asks.
+    R.Grid->OnKeyDown = Handler<TKeyEvent>([&R](TObject*, std::uint16_t&, TShiftState) {
+      R.Heard(R.Main, "grid key");
+      if (R.Chance(20)) AskPlain(R, "grid key");
+    });
     R.Grid->OnKeyUp = Handler<TKeyEvent>([&R](TObject*, std::uint16_t&, TShiftState) { R.Heard(R.Main, "grid key up"); });
     R.Tree = Add<TTreeView>(R.Main, "Tree");
     R.Tree->SetBounds(320, 10, 190, 300);
@@ -150,6 +210,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     // As the browser's tree: a move with the right button held picks the node under it and drags it.
     R.Tree->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState Shift, int X, int Y) {
       R.Heard(R.Main, "tree move");
+      if (HoldsButton(Shift)) R.Effect("a tree move with a button");
       if (!Shift.Contains(ssRight) || R.Tree->Dragging()) return;
       if (TTreeNode* n = R.Tree->GetNodeAt(X, Y)) {
         TWeakRef tree(R.Tree);
@@ -159,25 +220,50 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     });
     R.Tree->OnDragOver = Handler<TDragOverEvent>([&R](TObject*, TObject*, int, int, TDragState, bool& Accept) {
       R.Heard(R.Main, "tree drag over");
+      R.Effect("a drag over the tree");
       Accept = true;
     });
-    R.Tree->OnDragDrop = Handler<TDragDropEvent>([&R](TObject*, TObject*, int, int) { R.Heard(R.Main, "tree drop"); });
-    R.Tree->OnEndDrag = Handler<TEndDragEvent>([&R](TObject*, TObject*, int, int) { R.Heard(R.Main, "tree end drag"); });
+    R.Tree->OnDragDrop = EffectHandler<TDragDropEvent>(R, R.Main, "a drop on the tree");
+    R.Tree->OnEndDrag = EffectHandler<TEndDragEvent>(R, R.Main, "the tree's drag's end");
+    R.Tree->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
+      R.Heard(R.Main, "tree context menu");
+      R.Effect("a tree context menu");
+      Handled = true;
+    });
     R.MainButton = Add<TButton>(R.Main, "MainButton");
     R.MainButton->SetBounds(10, 200, 100, 30);
-    R.MainButton->OnClick = Handler<TNotifyEvent>([&R](TObject*) { R.Heard(R.Main, "button click"); });
+    // A question from the button's OnMouseDown and from its OnClick.
+    R.MainButton->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
+      R.Heard(R.Main, "button down");
+      if (R.Chance(30)) AskPlain(R, "button down");
+    });
+    R.MainButton->OnClick = Handler<TNotifyEvent>([&R](TObject*) {
+      R.Heard(R.Main, "button click");
+      R.Effect("a button click");
+      if (R.Chance(30)) AskPlain(R, "button click");
+    });
     R.DragPanel = Add<TPanel>(R.Main, "DragPanel");
     R.DragPanel->SetBounds(10, 240, 140, 60);
     R.DragPanel->SetDragMode(dmAutomatic);
-    R.DragPanel->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState, int, int) { R.Heard(R.Main, "panel move"); });
-    R.DragPanel->OnEndDrag = Handler<TEndDragEvent>([&R](TObject*, TObject*, int, int) { R.Heard(R.Main, "panel end drag"); });
+    R.DragPanel->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState Shift, int, int) {
+      R.Heard(R.Main, "panel move");
+      if (HoldsButton(Shift)) R.Effect("a panel move with a button");
+    });
+    R.DragPanel->OnStartDrag = EffectHandler<TStartDragEvent>(R, R.Main, "the panel's drag");
+    R.DragPanel->OnEndDrag = EffectHandler<TEndDragEvent>(R, R.Main, "the panel's drag's end");
+    R.DragPanel->OnContextPopup = Handler<TContextPopupEvent>([&R](TObject*, TPoint, bool& Handled) {
+      R.Heard(R.Main, "panel context menu");
+      R.Effect("a panel context menu");
+      Handled = true;
+    });
     R.Target = Add<TPanel>(R.Main, "Target");
     R.Target->SetBounds(160, 240, 150, 60);
     R.Target->OnDragOver = Handler<TDragOverEvent>([&R](TObject*, TObject*, int, int, TDragState, bool& Accept) {
       R.Heard(R.Main, "target drag over");
+      R.Effect("a drag over the target");
       Accept = true;
     });
-    R.Target->OnDragDrop = Handler<TDragDropEvent>([&R](TObject*, TObject*, int, int) { R.Heard(R.Main, "target drop"); });
+    R.Target->OnDragDrop = EffectHandler<TDragDropEvent>(R, R.Main, "a drop on the target");
     // The refresh tick: the tree built anew (what a wait's modal form may stand on).
     R.Ticker = New<TTimer>(R.Main);
     R.Ticker->SetInterval(250);
@@ -185,17 +271,37 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Heard(R.Main, "tick");
       if (!R.Tree->Dragging()) FillTree(R.Tree);
     }));
+    // A timer that asks now and then, whatever the user holds.
+    auto* asker = New<TTimer>(R.Main);
+    asker->SetInterval(330);
+    asker->SetOnTimer(Handler<TNotifyEvent>([&R](TObject*) {
+      R.Heard(R.Main, "asking tick");
+      if (R.Chance(30)) AskPlain(R, "timer");
+    }));
     R.Main->Show();
     R.Progress = Window("Прогресс построения", 560, 260, 120);
     R.Break = Add<TButton>(R.Progress, "Break");
     R.Break->SetBounds(10, 10, 100, 30);
-    R.Break->OnClick = Handler<TNotifyEvent>([&R](TObject*) { R.Heard(R.Progress, "break click"); });
+    R.Break->OnClick = EffectHandler<TNotifyEvent>(R, R.Progress, "a click on the progress window's button");
     R.Progress->OnCloseQuery = Handler<TCloseQueryEvent>([&R](TObject*, bool& CanClose) {
       R.Heard(R.Progress, "progress close query");
       CanClose = false;
     });
     R.Progress->Show();
     ProcessEvents();
+  }
+
+  // A handler that is only the effect of a press: heard on Window, judged as What.
+  template <class Ev>
+  static Ev EffectHandler(TRun& R, TCustomForm* Window, const std::string& What) {
+    return Handler<Ev>([&R, Window, What](auto&&...) {
+      R.Heard(Window, What);
+      R.Effect(What);
+    });
+  }
+
+  static bool HoldsButton(TShiftState Shift) {
+    return Shift.Contains(ssLeft) || Shift.Contains(ssRight) || Shift.Contains(ssMiddle);
   }
 
   static void FillTree(TTreeView* Tree) {
@@ -207,11 +313,30 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     }
   }
 
-  // The question a node change asks while an edit waits: answered after some steps of its own.
-  static bool Ask(TRun& R) {
-    if (!R.EditPending) return true;
-    if (R.Questions > 0) R.Break_("a second question box");
+  // The mouse step being made (the buttons it is about, whether their press is over), restored
+  // when it ends: the steps a wait runs inside it are steps of their own.
+  struct TStepContext {
+    TRun& R;
+    std::uint8_t Buttons;
+    bool Over;
+    TStepContext(TRun& Run, std::uint8_t B, bool O) : R(Run), Buttons(Run.StepButtons), Over(Run.StepOver) {
+      R.StepButtons = B;
+      R.StepOver = O;
+    }
+    ~TStepContext() {
+      R.StepButtons = Buttons;
+      R.StepOver = Over;
+    }
+  };
+
+  // A question box (a wait with no window of the test's in front), answered after some steps of
+  // its own; returns the answer.
+  static int Question(TRun& R, const std::string& Why, TMsgDlgButtons Buttons) {
+    if (R.Questions > 0) R.Break_("a second question box (" + Why + ")");
+    R.Steps.push_back("question from " + Why);
     ++R.Questions;
+    ++R.WaitsOpened;
+    R.Front.push_back(nullptr);
     int answer = mrCancel;
     AnswerModal([&R, &answer](TCustomForm* Box) {
       Steps(R, R.Pick(6));
@@ -220,16 +345,26 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       Box->SetModalResult(answer);
     });
     ++R.Depth;
-    try {
-      MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo, mbCancel});
-    } catch (...) {
-      --R.Depth;
-      --R.Questions;
-      throw;
-    }
-    --R.Depth;
-    --R.Questions;
-    if (answer == mrCancel) return false;
+    struct TLeave {
+      TRun& R;
+      ~TLeave() {
+        --R.Depth;
+        --R.Questions;
+        R.Front.pop_back();
+      }
+    } leave{R};
+    MessageDlg("Сохранить изменения?", mtConfirmation, Buttons);
+    return answer;
+  }
+  static void AskPlain(TRun& R, const std::string& Why) {
+    if (R.Questions > 0 || R.Depth >= 3) return;
+    Question(R, Why, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  }
+
+  // The question a node change asks while an edit waits.
+  static bool Ask(TRun& R) {
+    if (!R.EditPending) return true;
+    if (Question(R, "tree changing", TMsgDlgButtons{mbYes, mbNo, mbCancel}) == mrCancel) return false;
     R.EditPending = false;
     return true;
   }
@@ -256,66 +391,105 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     QCoreApplication::sendEvent(q, &e);
   }
 
+  static TMouseButton ButtonOf(int B) { return B == 0 ? mbLeft : B == 1 ? mbRight : mbMiddle; }
+  static const char* NameOf(int B) { return B == 0 ? "left" : B == 1 ? "right" : "middle"; }
+  // Left most often, then right, then middle.
+  static int AnyButton(TRun& R) {
+    const int p = R.Pick(10);
+    return p < 5 ? 0 : p < 8 ? 1 : 2;
+  }
+  // The test's record of a press of button B on C made now.
+  static void Pressed(TRun& R, int B, TControl* C) {
+    R.Presses[B] = TRun::TPressModel{C, R.WaitsOpened, R.BehindNow(C)};
+  }
+  static void Press(TRun& R, int B, TControl* C, TPoint At, bool Double) {
+    Pressed(R, B, C);
+    const TStepContext step(R, std::uint8_t(1 << B), R.Presses[B].Behind);
+    if (Double) MouseDoubleAt(C, At, ButtonOf(B));
+    else MouseDownAt(C, At, ButtonOf(B));
+  }
+  static void Release(TRun& R, int B, TPoint At) {
+    TControl* to = R.Presses[B].On;
+    const TStepContext step(R, std::uint8_t(1 << B), R.Over(B));
+    R.Presses[B].On = nullptr;
+    MouseUpAt(to, At, ButtonOf(B));
+    if (TWait::Unheard(to)) Disarmed(R, to);
+  }
+
   // One random step; the waits run steps of their own inside them.
   static void Step(TRun& R) {
+    const TStepContext none(R, 0, false);
     std::vector<TControl*> reach = Reachable(R);
     TControl* c = reach[std::size_t(R.Pick(int(reach.size())))];
     TWeakRef alive(c);
     const int kind = R.Pick(100);
     const TPoint at = Somewhere(R, c);
     const std::string where = c->Name() + "@" + std::to_string(at.X) + "," + std::to_string(at.Y);
-    if (kind < 14) {
-      const bool right = R.Chance(35);
-      if ((right ? R.RightOn : R.LeftOn) != nullptr) return;
-      R.Steps.push_back(std::string(right ? "right" : "left") + " press " + where);
-      (right ? R.RightOn : R.LeftOn) = c;
-      MouseDownAt(c, at, right ? mbRight : mbLeft);
+    bool processed = false;
+    if (kind < 12) {
+      const int b = AnyButton(R);
+      if (R.Presses[b].On) return;
+      R.Steps.push_back(std::string(NameOf(b)) + " press " + where);
+      Press(R, b, c, at, false);
+    } else if (kind < 16) {
+      // A double click: a press, its release, and the second press, held until a release step.
+      const int b = AnyButton(R);
+      if (R.Presses[b].On) return;
+      R.Steps.push_back(std::string(NameOf(b)) + " double click " + where);
+      Press(R, b, c, at, false);
+      if (!alive.Get() || R.Presses[b].On != c) return;
+      Release(R, b, at);
+      if (!alive.Get()) return;
+      Press(R, b, c, at, true);
     } else if (kind < 28) {
-      const bool right = R.Chance(35);
-      TControl*& on = right ? R.RightOn : R.LeftOn;
-      if (!on) return;
-      TControl* to = on;
-      on = nullptr;
-      R.Steps.push_back(std::string(right ? "right" : "left") + " release on " + to->Name());
-      MouseUpAt(to, Somewhere(R, to), right ? mbRight : mbLeft);
-      if (TWait::Unheard(to)) Disarmed(R, to);
-    } else if (kind < 48) {
-      // A move goes where the button was pressed while one is held (the pointer's grab).
-      TControl* to = R.LeftOn ? R.LeftOn : R.RightOn ? R.RightOn : c;
-      TShiftState held;
-      if (R.LeftOn) held.Include(ssLeft);
-      if (R.RightOn) held.Include(ssRight);
-      R.Steps.push_back("move on " + to->Name());
-      MouseMoveTo(to, Somewhere(R, to), held);
-    } else if (kind < 56) {
+      const int b = AnyButton(R);
+      TControl* to = R.Presses[b].On;
+      if (!to) return;
+      R.Steps.push_back(std::string(NameOf(b)) + " release on " + to->Name());
+      Release(R, b, Somewhere(R, to));
+    } else if (kind < 46) {
+      // A move goes where a held button was pressed (the pointer's grab).
+      TControl* to = R.Presses[0].On ? R.Presses[0].On : R.Presses[1].On ? R.Presses[1].On : R.Presses[2].On ? R.Presses[2].On : c;
+      const std::uint8_t held = R.Held();
+      TShiftState shift;
+      if (held & 1) shift.Include(ssLeft);
+      if (held & 2) shift.Include(ssRight);
+      if (held & 4) shift.Include(ssMiddle);
+      R.Steps.push_back("move on " + to->Name() + (held ? " holding " + std::to_string(held) : std::string()));
+      const TStepContext step(R, held, R.AnyOver(held));
+      MouseMoveTo(to, Somewhere(R, to), shift);
+    } else if (kind < 54) {
       auto* w = Cast<TWinControl>(c);
       if (!w) return;
       static const std::uint16_t keys[] = {VK_DOWN, VK_UP, VK_SPACE, VK_RETURN, VK_ESCAPE, VK_RIGHT, 'A'};
       const std::uint16_t key = keys[R.Pick(7)];
       R.Steps.push_back("key " + std::to_string(key) + " on " + c->Name());
       PressKey(w, key);
-    } else if (kind < 60) {
+    } else if (kind < 58) {
       R.Steps.push_back("wheel on " + where);
       Wheel(c, at, R.Chance(50) ? 120 : -120);
-    } else if (kind < 63) {
+    } else if (kind < 61) {
       TCustomForm* f = c->GetParentForm();
       if (!f) return;
       R.Steps.push_back("close box on " + f->Caption());
       QCloseEvent e;
       QCoreApplication::sendEvent(static_cast<QWidget*>(f->Handle()->NativeWidget()), &e);
-    } else if (kind < 70) {
+    } else if (kind < 68) {
       const int ms = R.Pick(400);
       R.Steps.push_back("time " + std::to_string(ms));
       TestClock().Advance(std::uint32_t(ms));
-    } else if (kind < 77) {
+    } else if (kind < 75) {
       TControl* to = R.Chance(70) ? static_cast<TControl*>(R.Main) : R.Progress;
       const int n = R.NextPost[to]++;
       R.Steps.push_back("post " + std::to_string(n) + " to " + to->Name());
       Application->PostMessage(to, WM_TEST_POSTED, n);
-    } else if (kind < 82) {
+    } else if (kind < 81) {
       R.Steps.push_back("process");
+      // (A question a timer asks meanwhile holds what is posted inside it past this pass.)
+      const std::uint64_t waits = R.WaitsOpened;
       ProcessEvents();
-    } else if (kind < 86) {
+      processed = R.WaitsOpened == waits;
+    } else if (kind < 85) {
       R.Steps.push_back("edit pending");
       R.EditPending = true;
     } else if (R.Depth < 3) {
@@ -329,14 +503,36 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       if (wait == 0) Card(R);
       else if (wait == 1) {
         const TStatementWaitMark statement;
+        R.Front.push_back(nullptr);
+        if (TRun::StatementWaitEndsHeldPress) ++R.WaitsOpened;
         Steps(R, 1 + R.Pick(8));
+        R.Front.pop_back();
       } else {
         const TWait hold(R.Progress);
+        ++R.WaitsOpened;
+        R.Front.push_back(R.Progress);
         Steps(R, 1 + R.Pick(8));
+        R.Front.pop_back();
       }
       R.Steps.push_back("wait ended");
     }
     if (!alive.Get()) R.Break_("a control went");
+    Check(R, processed);
+  }
+
+  // The invariants that hold after every step.
+  static void Check(TRun& R, bool Processed) {
+    // With no button held no press is armed.
+    if (!R.Held()) {
+      if (GetCaptureControl()) R.Break_("the capture stays with no button held");
+      if (R.Tree->Dragging() || R.DragPanel->Dragging()) R.Break_("a drag goes on with no button held");
+    }
+    // A pass of the loop with no wait delivers every message posted so far, once, in order.
+    if (Processed && R.Front.empty())
+      for (auto& [to, next] : R.NextPost)
+        if (int(R.Got[to].size()) != next)
+          R.Break_(std::to_string(R.Got[to].size()) + " of " + std::to_string(next) + " messages posted to " +
+                   to->Name() + " came at a pass with no wait");
   }
 
   static void Steps(TRun& R, int N) {
@@ -353,18 +549,24 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     ok->SetName("CardOK");
     ok->SetParent(card);
     ok->SetBounds(10, 10, 80, 28);
-    ok->OnClick = Handler<TNotifyEvent>([&R, card](TObject*) { R.Heard(card, "card button"); });
+    ok->OnClick = Handler<TNotifyEvent>([&R, card](TObject*) {
+      R.Heard(card, "card button");
+      R.Effect("a click on the card's button");
+    });
     auto* edit = New<TEdit>(card);
     edit->SetName("CardEdit");
     edit->SetParent(card);
     edit->SetBounds(10, 50, 200, 24);
     AnswerModal([&R, card](TCustomForm*) {
       R.Cards.push_back(card);
+      ++R.WaitsOpened;
+      R.Front.push_back(card);
       Steps(R, 1 + R.Pick(10));
+      R.Front.pop_back();
       R.Cards.pop_back();
       // A press on the card still held when it goes is the card's no more.
-      for (TControl** on : {&R.LeftOn, &R.RightOn})
-        if (*on && (*on)->GetParentForm() == card) *on = nullptr;
+      for (TRun::TPressModel& p : R.Presses)
+        if (p.On && p.On->GetParentForm() == card) p.On = nullptr;
       card->SetModalResult(mrOk);
     });
     card->ShowModal();
@@ -372,8 +574,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
 
   // A release behind a wait left nothing of its press armed.
   static void Disarmed(TRun& R, TControl* C) {
-    const bool none = !R.LeftOn && !R.RightOn;
-    if (none && GetCaptureControl()) R.Break_("the capture stays after a release behind a wait on " + C->Name());
+    if (!R.Held() && GetCaptureControl()) R.Break_("the capture stays after a release behind a wait on " + C->Name());
     if (C->ControlState().Contains(csLButtonDown)) R.Break_("a press stays armed on " + C->Name());
     if (C == R.Grid && R.Grid->GridState() != gsNormal) R.Break_("the grid stays in a mode after a release behind a wait");
     if (C->Dragging()) R.Break_(C->Name() + " still drags after a release behind a wait");
@@ -390,11 +591,8 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     ASSERT_NE(first, nullptr);
     for (int i = 0; i < Count && R.Broken.empty(); ++i) Step(R);
     // The user lets go of what he holds; what was held comes.
-    for (TControl** on : {&R.LeftOn, &R.RightOn})
-      if (TControl* c = *on) {
-        *on = nullptr;
-        MouseUpAt(c, Point(1, 1), on == &R.LeftOn ? mbLeft : mbRight);
-      }
+    for (int b = 0; b < 3; ++b)
+      if (R.Presses[b].On) Release(R, b, Point(1, 1));
     R.EditPending = false;
     ProcessEvents();
     ProcessEvents();

@@ -324,9 +324,27 @@ class TQtPeer : public TWidgetPeer {
       PlaceOverOwner();
       FWidget->show();
       FWidget->raise();
+      WatchMapping(FWidget, 1);
     } else {
       FWidget->setVisible(v);
     }
+  }
+  // A window shown is mapped by the window manager when it gets to it; one that by then is neither
+  // drawn (exposed) nor minimised was let go (a map request the manager dropped as it took an
+  // unmap, seen under load): it is shown once more, a few times at most, later each time.
+  static void WatchMapping(const QPointer<QWidget>& w, int attempt) {
+    if (attempt > 3) return;
+    const int serial = w->property("qorShowSerial").toInt() + (attempt == 1 ? 1 : 0);
+    w->setProperty("qorShowSerial", serial);
+    QTimer::singleShot(3000 * attempt, w.data(), [w, serial, attempt] {
+      if (!w || w->property("qorShowSerial").toInt() != serial || !w->isVisible()) return;
+      QWindow* h = w->windowHandle();
+      if (!h || h->isExposed() || (w->windowState() & Qt::WindowMinimized)) return;
+      w->hide();
+      w->show();
+      w->raise();
+      WatchMapping(w, attempt + 1);
+    });
   }
   void SetEnabled(bool v) override { FWidget->setEnabled(v); }
   // A modal window (a message box, a dialog) belongs to the window it was opened from, so that
@@ -427,10 +445,16 @@ class TQtPeer : public TWidgetPeer {
     if (!f) return;
     Qt::WindowFlags flags = WindowFlagsOf(f);
     if (FWidget->windowFlags() == flags) return;
-    // New flags hide a shown window: it is shown again as it was.
-    bool shown = FWidget->isVisible();
+    // A shown window takes its new frame where it stands. The toolkit's own change hides it and
+    // shows it again: unmapped and mapped at once under the window manager, which under load took
+    // the map before the unmap and left the window unmapped for good (the login panel that
+    // became the browser stayed black).
+    if (FWidget->isVisible() && FWidget->windowHandle()) {
+      FWidget->overrideWindowFlags(flags);
+      FWidget->windowHandle()->setFlags(flags);
+      return;
+    }
     FWidget->setWindowFlags(flags);
-    if (shown) FWidget->show();
   }
   void Activate() override {
     if (!FWidget->isVisible()) return;
@@ -908,7 +932,13 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
       if (e->type() == QEvent::MouseButtonRelease) {
         shift = QtModifiersToShift(me->modifiers(), me->buttons());
       }
-      Guarded(c, [&] { c->NativeMouse(msg, shift, pt.x(), pt.y()); });
+      bool over = false;
+      Guarded(c, [&] { over = c->NativeMouse(msg, shift, pt.x(), pt.y()); });
+      // A press that is over goes no further: a native button neither goes down nor clicks.
+      if (over) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setDown(false);
+        consumed = true;
+      }
       // The model's own surfaces keep their clicks: Qt would pass them on to the parent widget,
       // and the parent control would hear the same click again.
       if (peer->Kind() == TWidgetKind::Container || peer->Kind() == TWidgetKind::Window ||
@@ -919,7 +949,9 @@ bool TInputFilter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::MouseMove: {
       auto* me = static_cast<QMouseEvent*>(e);
       QPoint pt = me->position().toPoint() - QPoint(0, peer->MenuHeight());
-      Guarded(c, [&] { c->NativeMouse(WM_MOUSEMOVE, QtModifiersToShift(me->modifiers(), me->buttons()), pt.x(), pt.y()); });
+      Guarded(c, [&] {
+        consumed = c->NativeMouse(WM_MOUSEMOVE, QtModifiersToShift(me->modifiers(), me->buttons()), pt.x(), pt.y());
+      });
       break;
     }
     case QEvent::Wheel: {
@@ -1074,6 +1106,10 @@ class TWaitInputFilter : public QObject {
       return false;
     }
     if (!TWait::TurnedAway(control)) return false;
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+      const Qt::MouseButton b = static_cast<QMouseEvent*>(e)->button();
+      MousePressTurnedAway(b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft);
+    }
     // A close box refused: the window stays.
     if (e->type() == QEvent::Close) e->ignore();
     return true;

@@ -104,6 +104,7 @@ void SendMouse(TControl* c, QEvent::Type type, TPoint at, TMouseButton button, T
     state = Qt::NoButton;
     if (shift.Contains(ssLeft)) state |= Qt::LeftButton;
     if (shift.Contains(ssRight)) state |= Qt::RightButton;
+    if (shift.Contains(ssMiddle)) state |= Qt::MiddleButton;
   }
   QPointF local(at.X, at.Y);
   QPointF global = w->mapToGlobal(local.toPoint());
@@ -314,6 +315,9 @@ void DblClick(TControl* control) {
 
 void MouseDownAt(TControl* control, TPoint at, TMouseButton button) {
   SendMouse(control, QEvent::MouseButtonPress, at, button, {});
+}
+void MouseDoubleAt(TControl* control, TPoint at, TMouseButton button) {
+  SendMouse(control, QEvent::MouseButtonDblClick, at, button, {});
 }
 void MouseMoveTo(TControl* control, TPoint at, TShiftState shift) {
   SendMouse(control, QEvent::MouseMove, at, mbLeft, shift);

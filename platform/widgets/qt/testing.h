@@ -47,6 +47,8 @@ void ClickAt(TControl* control, TPoint at, TMouseButton button = mbLeft, TShiftS
 void DblClick(TControl* control);
 // Mouse messages through the control's windowed host, as native input would send them.
 void MouseDownAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
+// The second press of a double click (after a press and a release of the same button).
+void MouseDoubleAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 void MouseMoveTo(TControl* control, TPoint at, TShiftState shift = {});
 void MouseUpAt(TControl* control, TPoint at, TMouseButton button = mbLeft);
 
