@@ -67,6 +67,9 @@ void TCustomBrowForm::ShowBrowserHalf() {
   if (BrowFormPanel) BrowFormPanel->SetVisible(true);
   if (StatusBar) StatusBar->SetVisible(true);
   SetWindowState(wsMaximized);
+  // The panel's window becomes the browser's: told to show once more, it maps again should the
+  // window system have let it go while its frame changed.
+  Show();
 }
 
 TTabSheet* TCustomBrowForm::DockWindow(TWinControl* Window, const std::string& Caption, TTabSheet* Page) {
