@@ -258,9 +258,8 @@ class TReportPart : public TCollectionItem {
   std::vector<TCol*> CalcBeforeMove;
   // The pass has read no main record yet: the next one begins a group of every level.
   bool FirstMainRecord = false;
-  // The outermost level whose group the row's main record begins, for the tables bound to levels
-  // (-1: a nested row, or a main record that begins none by its keys).
-  std::int32_t GroupTablesLevel = -1;
+  // The source of the row's first record (a packed row's too): 0 for a main record's row.
+  std::int32_t RowSource = 0;
   // Set by the prepare pass: the main source has no record; the part writes its table (false when
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
   bool MainSourceEmpty = false, BuildTable = true;

@@ -221,9 +221,14 @@ void CollectFormulaRefs(DView text, TCompileCode& code) {
       reader->ReadToken(t);
       if (!refs || t.Code != '(') continue;
       reader->ReadToken(t);
-      if (t.Code != tkString) continue;
+      if (t.Code != tkString) {
+        code.NamesAtRunTime = true;
+        continue;
+      }
       refs->push_back(ToDStr(t.Value.AsString()));
       reader->ReadToken(t);
+      // A text the call goes on building ('@.' + name) is not the name read.
+      if (t.Code != ',' && t.Code != ')') code.NamesAtRunTime = true;
     }
   } catch (const ECompilerError&) {
     // A text the engine cannot read has compiled to nothing either: what was read stands.

@@ -95,6 +95,9 @@ class TCompileCode : public TObject {
   // What the formula names in quotes: the source fields it reads (FieldVal) and the columns
   // (ColVal, ColString), as written. A name the formula computes is not known here.
   std::vector<DStr> FieldRefs, ColRefs;
+  // Some call names its field or column by a text computed when it runs (VarVal, "'@.' + 'X'"):
+  // the lists above do not tell everything the formula reads.
+  bool NamesAtRunTime = false;
 };
 // As EvalExpression without the call ("&apos;" and "&quot;" decoded first when the run form's
 // DecodeEntities is set); the caller frees the holder.

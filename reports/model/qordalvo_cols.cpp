@@ -355,7 +355,9 @@ void TCols::ResolveCalcOrigins(int sourceCount) {
   int next = 0;
   // The origin a formula gives by the source fields it names.
   const auto fieldsOrigin = [sourceCount](const TCompileCode* code) {
-    TValueOrigin origin = voOwn;
+    // A name known only when the formula runs is taken for the main record's: a key built so
+    // keeps its group over the nested rows, as the literal key of the main record does.
+    TValueOrigin origin = code->NamesAtRunTime ? voMain : voOwn;
     for (const DStr& ref : code->FieldRefs) {
       // A table opened apart is not walked.
       const int source = SourceOfLetter(ReadFieldRef(ref).Source, sourceCount);

@@ -351,12 +351,15 @@ bool FollowsMainRecord(const TGroupBy* g) { return std::any_of(g->KeyCols.begin(
 
 // A key of the level differs from the last row's (for a level that follows main records, a key
 // of the main record differs from the last main record's, kept over its nested rows).
-bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord) {
+bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord, TGroupBys::TKeyComparison against) {
   // A Null key equals a Null key: Nulls do not break every row.
   for (const TCol* c : g->KeyCols) {
     if (mainRecord && !MainRecordKey(c)) continue;
-    const Variant& prev = mainRecord && st.AfterNestedRow && c->HoldsMainValue() ? c->MainValue : c->PrevValue;
-    if (prev.IsEmpty() || !VarSameValue(prev, c->Value)) return true;
+    const Variant& prev = against == TGroupBys::kcPackedRow                      ? c->Value
+                          : mainRecord && st.AfterNestedRow && c->HoldsMainValue() ? c->MainValue
+                                                                                   : c->PrevValue;
+    const Variant& value = against == TGroupBys::kcPackedRow ? c->RecValue : c->Value;
+    if (prev.IsEmpty() || !VarSameValue(prev, value)) return true;
   }
   return false;
 }
@@ -364,16 +367,17 @@ bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord) {
 // The level's keys begin a group at the row. A nested source's row belongs to the group of the
 // main record it follows: its main columns are empty, and that is no change of a key of the main
 // source.
-bool KeysBreak(const TGroupPartState& st, const TGroupBy* g, bool nestedRow) {
+bool KeysBreak(const TGroupPartState& st, const TGroupBy* g, bool nestedRow,
+               TGroupBys::TKeyComparison against = TGroupBys::kcLastRow) {
   const bool mainRecord = FollowsMainRecord(g);
-  return !(mainRecord && nestedRow) && KeysChange(st, g, mainRecord);
+  return !(mainRecord && nestedRow) && KeysChange(st, g, mainRecord, against);
 }
 
 }  // namespace
 
-int TGroupBys::KeyBreakLevel(const TGroupPartState& st) const {
+int TGroupBys::KeyBreakLevel(const TGroupPartState& st, TKeyComparison against) const {
   for (int l = 1; l < Count(); ++l)
-    if (l == EachRowLevel || KeysBreak(st, GetItem(l), false)) return l;
+    if (l == EachRowLevel || KeysBreak(st, GetItem(l), false, against)) return l;
   return -1;
 }
 
@@ -476,7 +480,7 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
     g->GroupExists = g->GroupVisible = false;
   }
   if (st.InOutput) pointValues(false);
-  if (st.HasLevelSources && h.ReadGroupTables) h.ReadGroupTables();
+  if (st.HasLevelSources && h.ReadOpenedGroupTables) h.ReadOpenedGroupTables(breakLevel);
   if (st.InOutput) EvalLevelHideConds(st, breakLevel);
   st.HasPendingAction = false;
   if (st.InOutput && st.SavedTotalLevel >= 0) {

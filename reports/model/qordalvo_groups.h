@@ -93,8 +93,9 @@ struct TGroupPartState {
     std::function<void(int level)> EvalSheetName;
     std::function<void(int level, bool closing)> WriteGroupTail;
     std::function<void(int level)> SavePackVars, RestorePackVars, BindPackVars;
-    // The run form's tables (OPEN) bound to a level whose group the row's main record begins.
-    std::function<void()> ReadGroupTables;
+    // A group of the level (and of every deeper one) begins at the row: the run form's tables
+    // (OPEN) bound to those levels read with the row's values.
+    std::function<void(int level)> ReadOpenedGroupTables;
     std::function<void()> MergeIntoFirstPage, NextSavedHead, PrepareColumnsForOutput;
     std::function<void(int level)> LoadSavedTotals, RestoreRunningTotals;
     // Output: the closing groups' tails are written; the saved totals of the groups that start
@@ -210,10 +211,13 @@ class TGroupBys : public TCollection {
 
   void Prepare(TRF* rf, TGroupPartState& st, TCols* cols);
   bool FindBreakLevel(TGroupPartState& st);
-  // The outermost level whose group a main record's row begins by its keys (or EACHROW), as
+  // The outermost level whose group a main record begins by its keys (or EACHROW), as
   // FindBreakLevel finds it without MAX: -1 when none. Read before the sources move on, with the
-  // record's keys in the columns and st.AfterNestedRow the row before's.
-  int KeyBreakLevel(const TGroupPartState& st) const;
+  // record's keys in the columns: against the row before (kcLastRow, st.AfterNestedRow telling
+  // the row before's kind), or, for a record that starts the next packed row, against the packed
+  // row being read (kcPackedRow: the record is in RecValue, the row in Value).
+  enum TKeyComparison { kcLastRow, kcPackedRow };
+  int KeyBreakLevel(const TGroupPartState& st, TKeyComparison against) const;
   void ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bool nextRecord);
   void CallBreakProc(TRF* rf, int level, bool isLastInPart);
   void EvalLevelHideConds(TGroupPartState& st, int fromLevel);

@@ -37,7 +37,7 @@ void MainNext(TRF* rf) {
   if (m && m->Active() && !m->Eof()) m->Next();
   if (m) m->HasRecord = !AtEnd(m);
   ++rf->CurPart->MainRecordsRead;
-  if (rf->CurPart->ReopenPerRecord) ReadRecordTables(rf);
+  if (rf->CurPart->ReopenPerRecord) ReadNestedRecordTables(rf);
 }
 
 void ReadColumn(TRF* rf, TCol* c) {
@@ -152,58 +152,81 @@ void PositionNestedSources(TRF* rf) {
 
 namespace {
 
-// Runs the table's statement and opens it again: with the fields of the main record the walk
-// stands on, or (preferColumns) with the row's columns. The data layer's query takes back, when it
+// Tables read again while the part is walked (REFRESHBY): what each kind reads, when, and with
+// which values. Nothing else runs their statements.
+// - The part's nested table bound per record: when the main source moves on, with the new main
+//   record's fields (ReadNestedRecordTables); at the pass's start for the first record.
+// - The part's nested table bound to level L: at a main record that starts a row (every main
+//   record; packed, the row's first record) and begins a group of L, or of a level outside it, by
+//   its keys or EACHROW (the pass's first record begins every level); before the sources move on,
+//   with the record's fields, so that the record's nested rows are the new group's
+//   (ReadNestedGroupTables). A later record of the group reads nothing, whatever its statement
+//   would say. A MAX cut continues the group it cuts (the rows the table served would show
+//   twice); a group a nested key begins on a nested row has no main record to read for: the table
+//   keeps its rows until a main record begins a group of its level.
+// - The run form's table (OPEN) bound per record: at every row a main record begins, with the
+//   row's values, never on a nested row, whose main values are empty (ReadOpenedRecordTables); at
+//   the pass's start with the first record's fields.
+// - The run form's table bound to level L: at every group of L, whatever begins it (the part's
+//   first row, keys, EACHROW, a MAX cut, a nested key): at the group change, after the closing
+//   group's tails (which may show it), with the row's values (ReadOpenedGroupTables).
+// An empty main source reads nothing for a record.
+
+// The values a table's statement is expanded with: the fields of the main record the walk stands
+// on, or the row's columns (the main source may have moved on).
+enum TStatementValues { svMainRecord, svRow };
+
+// Runs the table's statement and opens it again. The data layer's query takes back, when it
 // closes, the statement it was opened with: it is closed before it gets the new one, or the old
 // one would run again.
-void RunTable(TDalvoData* d, bool preferColumns) {
+void RunTable(TDalvoData* d, TStatementValues values) {
   if (!d || !d->DataSet || !d->RefreshSQL) return;
-  const DStr sql = d->RefreshSQL->Evaluate(0, 10, 0, preferColumns, nullptr, -1);
+  const DStr sql = d->RefreshSQL->Evaluate(0, 10, 0, values == svRow, nullptr, -1);
   d->DataSet->Close();
   if (IPtr<IQueryControl> q = d->GetQueryControl()) q->SetSQLText(FromDStr(sql));
   d->Reopen();
 }
 
 bool BoundPerRecord(const TDalvoData* d) { return d->RefreshSQL && d->RefreshLevel == -1; }
+bool BoundFromLevel(const TDalvoData* d, int level) { return d->RefreshSQL && d->RefreshLevel >= level; }
 
-// The one rule for a table bound to a grouping level L (REFRESHBY L; 0 is the whole part): it
-// runs its statement once for each group of L, for the group's first main record. A group of L
-// begins at a main record when the record is the pass's first, or when L or a level outside it
-// breaks there by its keys or EACHROW (a group an outer level begins is a new group of every
-// inner one). Nothing else reads it again:
-// - a MAX cut continues the group it cuts: the rows are the same group's, a nested table has
-//   served part of them already (read again it would show them twice), and the cut may fall on
-//   a nested row, which has no main record to read for;
-// - a group a nested key begins on a nested row has no main record: the table keeps its rows
-//   until a main record begins a group of its level;
-// - a later record of the group reads nothing, whatever its statement would say.
-// The level is decided when the walk leaves the record (GroupTablesLevel, -1 for none): the part's
-// nested tables read then, with the record's fields, so that the record's nested rows are the new
-// group's; the run form's tables at the group change, after the closing group's tails (which may
-// show them), with the row's columns (the main source may have moved on); at the pass's start for
-// its first record.
-void DecideGroupTables(TRF* rf) {
+// A main record that would start the next packed row: a key column of the main source differs
+// from the row being read (PackBoundaryReached's test, before the sources move on).
+bool PackKeysDiffer(const TReportPart* part) {
+  for (const TCol* c : part->Cols->RecordLists().PackKeys)
+    if (c->SourceIndex == 0 && !VarSameValue(c->RecValue, c->Value)) return true;
+  return false;
+}
+
+// At a main record, before the sources move on: the part's nested tables bound to a level whose
+// group the record begins.
+void ReadNestedGroupTables(TRF* rf) {
   TReportPart* part = rf->CurPart;
   if (AtEnd(Source(rf, 0))) return;  // an empty main source: no record to read for
+  TGroupPartState& st = *part->GroupState;
+  int level = -1;
   if (part->FirstMainRecord) {
     part->FirstMainRecord = false;
-    part->GroupTablesLevel = 0;
-  } else {
-    TGroupPartState& st = *part->GroupState;
+    level = 0;
+  } else if (!part->Packing) {
     st.AfterNestedRow = part->AfterNestedRow;
-    part->GroupTablesLevel = part->GroupBys->KeyBreakLevel(st);
+    level = part->GroupBys->KeyBreakLevel(st, TGroupBys::kcLastRow);
+  } else if (part->PackReadCount >= 1 && PackKeysDiffer(part)) {
+    // The record starts the next packed row: its group is told against the row being read.
+    level = part->GroupBys->KeyBreakLevel(st, TGroupBys::kcPackedRow);
   }
-  if (part->GroupTablesLevel < 0 || !part->ReopenPerLevel) return;
+  if (level < 0) return;  // a later record of the group, or one that joins the packed row
   TDalvoDatas* list = Sources(rf);
   for (int i = 1; i < list->Count(); ++i)
-    if (TDalvoData* d = list->GetItem(i); d->RefreshSQL && d->RefreshLevel >= part->GroupTablesLevel) RunTable(d, false);
+    if (TDalvoData* d = list->GetItem(i); BoundFromLevel(d, level)) RunTable(d, svMainRecord);
 }
 
-// The run form's tables bound to a level from `level` inward (0 and more).
-void ReadOpenedTables(TRF* rf, int level, bool preferColumns) {
+void ReadOpenedTables(TRF* rf, bool (*bound)(const TDalvoData*, int), int level, TStatementValues values) {
   for (int i = 0; i < rf->OpenDatas->Count(); ++i)
-    if (TDalvoData* d = rf->OpenDatas->GetItem(i); d->RefreshSQL && d->RefreshLevel >= level) RunTable(d, preferColumns);
+    if (TDalvoData* d = rf->OpenDatas->GetItem(i); bound(d, level)) RunTable(d, values);
 }
+
+bool PerRecord(const TDalvoData* d, int) { return BoundPerRecord(d); }
 
 }  // namespace
 
@@ -259,6 +282,12 @@ void PackValue(TRF* rf, TCol* c) {
   c->Value = f.Total;
 }
 
+// A packed row's keys computed before the move are its first record's (as its other unpacked
+// columns are): the next record's group test compares with them, and their own time skips them.
+void KeepEarlyCalcValues(TReportPart* part) {
+  for (TCol* c : part->CalcBeforeMove) c->Value = c->RecValue;
+}
+
 }  // namespace
 
 void BeginRecordRead(TRF* rf) {
@@ -284,9 +313,11 @@ void BeginRecordRead(TRF* rf) {
   }
   // The record held back at the last row's boundary starts this one; its values stay in every
   // column meanwhile, so the items' formats read the same record as those of the records after.
-  if (part->Packing && part->PackPending)
+  if (part->Packing && part->PackPending) {
     for (int i = 0; i < cols->Count(); ++i)
       if (TCol* c = cols->GetItem(i); c->HasRecordValue && BelongsTo(c, part->PreviousSource)) PackValue(rf, c);
+    KeepEarlyCalcValues(part);
+  }
   for (int i = 0; i < cols->Count(); ++i) {
     TCol* c = cols->GetItem(i);
     if (part->Packing) *c->ValueRef = Variant();
@@ -328,7 +359,8 @@ void PackRecordColumns(TRF* rf) {
 
 void ReadNextRecord(TRF* rf) {
   TReportPart* part = rf->CurPart;
-  part->GroupTablesLevel = -1;
+  // A held-back record starts a packed row; it is a main record's (PackBoundaryReached).
+  part->RowSource = part->Packing && part->PackPending ? part->PreviousSource : part->CurrentSource;
   BeginRecordRead(rf);
   if (part->EndOfData) {
     part->PackPending = false;
@@ -365,7 +397,7 @@ void ReadNextRecord(TRF* rf) {
         SetConstColumns(rf);  // a key may read them
         CalcColumnsBeforeMove(rf);
       }
-      if (part->CurrentSource == 0 && (part->ReopenPerLevel || part->ExtraReopenPerLevel)) DecideGroupTables(rf);
+      if (part->CurrentSource == 0 && part->ReopenPerLevel) ReadNestedGroupTables(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -374,6 +406,7 @@ void ReadNextRecord(TRF* rf) {
       if (part->PackReadCount >= 1 && PackBoundaryReached(part)) break;  // the record waits
       ++part->PackReadCount;
       PackRecordColumns(rf);
+      if (part->PackReadCount == 1) KeepEarlyCalcValues(part);
       part->PackPending = false;
     } while (!part->EndOfData);
   }
@@ -393,7 +426,7 @@ void ReadNextRecord(TRF* rf) {
   }
 }
 
-void StartPassTables(TRF* rf) {
+void ReadTablesAtPassStart(TRF* rf) {
   TReportPart* part = rf->CurPart;
   part->FirstMainRecord = true;
   // The main source stands on its first record: a table per record reads its rows.
@@ -402,26 +435,27 @@ void StartPassTables(TRF* rf) {
     for (int i = 0; i < list->Count(); ++i) {
       TDalvoData* d = list->GetItem(i);
       if (!d->RefreshSQL || d->RefreshLevel < -1 || (i > 0 && !BoundPerRecord(d))) continue;
-      RunTable(d, false);
+      RunTable(d, svMainRecord);
       d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
     }
-  if (part->ExtraReopenPerRecord) ReadRowTables(rf, false);
-  if (part->ExtraReopenPerLevel) ReadOpenedTables(rf, 0, false);  // the first record's groups
+  if (part->ExtraReopenPerRecord) ReadOpenedTables(rf, PerRecord, -1, svMainRecord);
 }
 
-void ReadGroupTables(TRF* rf) {
-  if (rf->CurPart->GroupTablesLevel >= 0) ReadOpenedTables(rf, rf->CurPart->GroupTablesLevel, true);
+void ReadOpenedGroupTables(TRF* rf, int level) {
+  if (!rf->CurPart->ExtraReopenPerLevel || rf->CurPart->MainSourceEmpty) return;
+  ReadOpenedTables(rf, BoundFromLevel, std::max(level, 0), svRow);
 }
 
-void ReadRecordTables(TRF* rf) {
+void ReadNestedRecordTables(TRF* rf) {
   TDalvoDatas* list = Sources(rf);
   for (int i = 1; i < list->Count(); ++i)
-    if (TDalvoData* d = list->GetItem(i); BoundPerRecord(d)) RunTable(d, false);
+    if (TDalvoData* d = list->GetItem(i); BoundPerRecord(d)) RunTable(d, svMainRecord);
 }
 
-void ReadRowTables(TRF* rf, bool preferColumns) {
-  for (int i = 0; i < rf->OpenDatas->Count(); ++i)
-    if (TDalvoData* d = rf->OpenDatas->GetItem(i); BoundPerRecord(d)) RunTable(d, preferColumns);
+void ReadOpenedRecordTables(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  if (!part->ExtraReopenPerRecord || part->MainSourceEmpty || part->RowSource != 0) return;
+  ReadOpenedTables(rf, PerRecord, -1, svRow);
 }
 
 void CalcColumns(TRF* rf, int sourceKind) {

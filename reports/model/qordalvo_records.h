@@ -20,17 +20,18 @@ void BeginRecordRead(TRF* rf);
 bool PackBoundaryReached(TReportPart* part);
 // The record just read joins the row being packed.
 void PackRecordColumns(TRF* rf);
-// Tables read again while a part is walked (REFRESHBY). A pass starts: the main source's own
-// statement and the tables bound per record read for the first record; the next main record is
-// the pass's first (the tables bound to a level read for it: ReadNextRecord). Per record: the
-// part's nested tables when the main source moves on; the run form's (OPEN) for every row, with
-// the row's columns (preferColumns) or, at the pass's start, the first record's fields.
-void StartPassTables(TRF* rf);
-// At a group change: the run form's tables bound to a level whose group the row's main record
-// begins (the one rule: see DecideGroupTables).
-void ReadGroupTables(TRF* rf);
-void ReadRecordTables(TRF* rf);
-void ReadRowTables(TRF* rf, bool preferColumns);
+// Tables read again while a part is walked (REFRESHBY); which reads when is told in one place,
+// beside them (qordalvo_records.cpp). A pass starts: the main source's own statement, the part's
+// tables bound per record and the run form's (OPEN) read for the first record; the next main
+// record is the pass's first (the part's tables bound to a level read for it: ReadNextRecord).
+void ReadTablesAtPassStart(TRF* rf);
+// A group of the level (and of every deeper one) begins at the row: the run form's tables bound to
+// those levels, with the row's values (also at the part's first row, level 0).
+void ReadOpenedGroupTables(TRF* rf, int level);
+// The main source moved on: the part's nested tables bound per record.
+void ReadNestedRecordTables(TRF* rf);
+// A row begins: the run form's tables bound per record, when a main record begins the row.
+void ReadOpenedRecordTables(TRF* rf);
 void ResolveSourceLinks(TRF* rf);
 int FindSourceFieldIndex(TRF* rf, int sourceIndex, DView name);
 

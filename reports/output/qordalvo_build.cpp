@@ -429,18 +429,35 @@ void MarkReopenedSources(TRF* rf, TReportPart* part) {
 
 bool HasCalcKindInPart(TReportPart* part, int kind) { return part->HasCalcKind(kind); }
 
-// A table bound to a level reads for a main record that begins a group of its level, before the
-// sources move on: the levels' calculated keys are computed then, with every calculated column
-// their formulas name (through the columns those name), in calculation order.
+// A nested table bound to a level reads for a main record that begins a group of its level, before
+// the sources move on: the levels' calculated keys, and the calculated columns the tables'
+// statements name, are computed then, with every calculated column their formulas name (through
+// the columns those name), in calculation order. A formula that names a column only when it runs
+// (VarVal, a name built with "+") could read any: then every calculated column of the record is
+// computed before the move, so that no key is of half a record.
 void CollectCalcBeforeMove(TReportPart* part) {
   std::vector<TCol*>& early = part->CalcBeforeMove;
   early.clear();
-  if (!(part->ReopenPerLevel || part->ExtraReopenPerLevel) || part->Packing) return;
+  if (!part->ReopenPerLevel) return;
   TGroupBys* levels = part->GroupBys;
   std::vector<TCol*> pending;
   for (int l = 1; l < levels->Count(); ++l)
     for (TCol* c : levels->GetItem(l)->KeyCols) pending.push_back(c);
+  bool statementAtRunTime = false;
+  for (int i = 1; i < part->Datas->Count(); ++i)
+    if (const TDalvoData* d = part->Datas->GetItem(i); d->RefreshSQL && d->RefreshLevel >= 0)
+      for (int k = 0; k < d->RefreshSQL->Count(); ++k) {
+        const TFormatCommand* item = d->RefreshSQL->Item(k);
+        if (!item->Ref.Field.empty())
+          if (TCol* c = part->Cols->FindByFieldRef(item->Ref.Source + "." + item->Ref.Field)) pending.push_back(c);
+        if (item->Formula) {
+          for (const DStr& ref : item->Formula->ColRefs)
+            if (TCol* c = part->Cols->FindByFieldRef(ref)) pending.push_back(c);
+          statementAtRunTime = statementAtRunTime || item->Formula->NamesAtRunTime;
+        }
+      }
   std::vector<const TCol*> named;
+  bool atRunTime = statementAtRunTime;
   while (!pending.empty()) {
     TCol* c = pending.back();
     pending.pop_back();
@@ -448,14 +465,17 @@ void CollectCalcBeforeMove(TReportPart* part) {
         std::find(named.begin(), named.end(), c) != named.end())
       continue;
     named.push_back(c);
+    atRunTime = atRunTime || c->CalcProps.Code->NamesAtRunTime;
     for (const DStr& ref : c->CalcProps.Code->ColRefs)
       if (TCol* n = part->Cols->FindByFieldRef(ref)) pending.push_back(n);
   }
-  for (int i = 0; i < part->CalcCols->Count(); ++i)
-    if (TCol* c = part->CalcCols->GetItem(i)->Col; c && std::find(named.begin(), named.end(), c) != named.end())
-      early.push_back(c);
+  for (int i = 0; i < part->CalcCols->Count(); ++i) {
+    TCol* c = part->CalcCols->GetItem(i)->Col;
+    if (!c || !c->CalcProps.Code) continue;
+    const bool rowColumn = c->CalcProps.Source == tsCalcForAllRow_BeforeGroup;
+    if (std::find(named.begin(), named.end(), c) != named.end() || (atRunTime && rowColumn)) early.push_back(c);
+  }
 }
-
 
 void RunPreviewLoop(TRF* rf, TReportPart* part, struct TPartOut& po);
 
@@ -2277,6 +2297,28 @@ void StartSavedHead(TReportPart* part, TPartOut& po) {
   po.Saved.StartSavedHead(part->Cols);
 }
 
+// The row is a nested source's (the last one, for the part's end): the groups that close or begin
+// there show their main record's values while their tails or heads are written.
+class TMainRecordValues {
+ public:
+  explicit TMainRecordValues(TReportPart* part) {
+    if (part->Packing || part->PreviousSource <= 0) return;
+    for (int i = 0; i < part->Cols->Count(); ++i)
+      if (TCol* c = part->Cols->GetItem(i); c->HoldsMainValue()) {
+        FSaved.emplace_back(c, c->ValueRef);
+        c->ValueRef = &c->MainValue;
+      }
+  }
+  ~TMainRecordValues() {
+    for (const auto& [c, ref] : FSaved) c->ValueRef = ref;
+  }
+  TMainRecordValues(const TMainRecordValues&) = delete;
+  TMainRecordValues& operator=(const TMainRecordValues&) = delete;
+
+ private:
+  std::vector<std::pair<TCol*, Variant*>> FSaved;
+};
+
 void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   auto& h = part->GroupState->Hooks;
   h.GetBreakWriter = GetBreakWriter;
@@ -2295,7 +2337,12 @@ void InstallHooks(TRF* rf, TReportPart* part, TPartOut& po, bool build) {
   for (int i = 0; i < part->Crosses.Count(); ++i)
     part->Crosses.Item(i)->ListInSavedHead = [&po](TCol* c) { po.Saved.ListInSavedHead(c); };
   h.EnsureRepFile = [rf]() { rf->EnsureRepFile(); };
-  h.ReadGroupTables = [rf]() { ReadGroupTables(rf); };
+  // With the values the group's heads show: a group begun on a nested row reads with its main
+  // record's.
+  h.ReadOpenedGroupTables = [rf, part](int level) {
+    const TMainRecordValues mainValues(part);
+    ReadOpenedGroupTables(rf, level);
+  };
   h.MergeIntoFirstPage = [rf]() { MergeIntoFirstPage(rf); };
   h.NextSavedHead = [&po]() { po.Saved.NextSavedHead(); };
   h.PrepareColumnsForOutput = [rf, part, &po]() { PrepareColumnsForOutput(rf, part, po); };
@@ -2470,27 +2517,6 @@ void ShowGrandTotalColumns(TRF* rf, TReportPart* part, TPartOut& po) {
   ShowTotalColumnsOnly(rf, part, po);
 }
 
-// The row is a nested source's (the last one, for the part's end): the groups that close or begin
-// there show their main record's values while their tails or heads are written.
-class TMainRecordValues {
- public:
-  explicit TMainRecordValues(TReportPart* part) {
-    if (part->Packing || part->PreviousSource <= 0) return;
-    for (int i = 0; i < part->Cols->Count(); ++i)
-      if (TCol* c = part->Cols->GetItem(i); c->HoldsMainValue()) {
-        FSaved.emplace_back(c, c->ValueRef);
-        c->ValueRef = &c->MainValue;
-      }
-  }
-  ~TMainRecordValues() {
-    for (const auto& [c, ref] : FSaved) c->ValueRef = ref;
-  }
-  TMainRecordValues(const TMainRecordValues&) = delete;
-  TMainRecordValues& operator=(const TMainRecordValues&) = delete;
-
- private:
-  std::vector<std::pair<TCol*, Variant*>> FSaved;
-};
 
 void FinishPart(TRF* rf, TReportPart* part, TPartOut& po) {
   TGroupBys* levels = part->GroupBys;
@@ -2712,7 +2738,7 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
   TDalvoDatas* datas = part->Datas;
   InstallHooks(rf, part, po, false);
   ClearCrossCurrents(part);
-  StartPassTables(rf);
+  ReadTablesAtPassStart(rf);
   for (int i = 0; i < datas->Count(); ++i) datas->GetItem(i)->SavePosition();
   AddPreviewProgress(rf, part);
   const bool savedEnd = part->EndOfData;
@@ -2726,11 +2752,12 @@ void RunPreviewLoop(TRF* rf, TReportPart* part, TPartOut& po) {
     ReadNextRecord(rf);
     if (first) {
       st.BreakLevel = 0;
+      ReadOpenedGroupTables(rf, 0);
       first = false;
     } else {
       DoGroupBreak(rf, part, true);
     }
-    if (part->ExtraReopenPerRecord) ReadRowTables(rf, true);
+    ReadOpenedRecordTables(rf);
     if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
     if (st.HasCrosses) AddCrossColsToSavedHead(part);
     if (part->HasRowSpans) UpdateRowSpanStates(rf, part);
@@ -2781,7 +2808,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
     InstallHooks(rf, part, po, true);
     ClearCrossCurrents(part);
     TGroupPartState& st = *part->GroupState;
-    if (readFirst) StartPassTables(rf);
+    if (readFirst) ReadTablesAtPassStart(rf);
     if (!po.StoppedInEnd) {
       while (!part->EndOfData || part->PackPending || !po.ReadFirst) {
         if (po.ReadFirst) {
@@ -2791,6 +2818,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
         po.PartSwitch = false;
         st.ContinueNextPart = false;
         if (po.FirstRow) {
+          ReadOpenedGroupTables(rf, 0);  // the part's head text may show them
           StartPart(rf, part, po);
           po.FirstRow = false;
         } else if (po.ReadFirst) {
@@ -2809,7 +2837,7 @@ void TDalvoBuilder::BuildPart(TRF* rf, TReportPart* part, bool readFirst) {
           return;
         }
         MarkColumnsUnwritten(part);
-        if (part->ExtraReopenPerRecord) ReadRowTables(rf, true);
+        ReadOpenedRecordTables(rf);
         if (HasCalcKindInPart(part, tsCalcForAllRow_AfterGroup)) CalcColumns(rf, tsCalcForAllRow_AfterGroup);
         if (part->HasMarks || part->HasSpecFields || part->HasRowSpans) ApplyMarks(rf, part);
         CountCurrentRow(part, po);

@@ -195,7 +195,7 @@ TEST_F(GroupFixture, GroupChangeCallsInOrder) {
                     " shows " + std::to_string(k->ValueRef->AsInteger()));
   };
   h.RestorePackVars = [&](int) { calls.push_back("pack"); };
-  h.ReadGroupTables = [&] {
+  h.ReadOpenedGroupTables = [&](int) {
     calls.push_back("reopen gp " + std::to_string(Groups->GetItem(1)->GP) +
                     " total " + std::to_string(int(n->Totals[1].Sum)));
   };

@@ -22,6 +22,17 @@ using test::TScriptedQueriesScope;
 
 // "lb r=R kind=K": the payments of a region and kind; "pay id=N": a client's payments by month.
 TQueryAnswer Payments(const std::string& sql) {
+  // The run form's tables: a note per kind ("kn k=K"), per client ("note id=N") and a month's
+  // title ("mon m=M").
+  for (const auto& [prefix, notes] : std::map<std::string, std::map<std::string, const char*>>{
+           {"kn k=", {{"buy", "B-note"}, {"sell", "S-note"}}},
+           {"note id=", {{"1", "n1"}, {"2", "n2"}, {"3", "n3"}, {"4", "n4"}}},
+           {"mon m=", {{"jan", "Январь"}, {"feb", "Февраль"}, {"mar", "Март"}}}})
+    if (sql.rfind(prefix, 0) == 0) {
+      TQueryAnswer a{{{"T", ftString}}, {}};
+      if (const auto it = notes.find(sql.substr(prefix.size())); it != notes.end()) a.Rows.push_back({Variant(std::string(it->second))});
+      return a;
+    }
   if (sql.rfind("pay kind=", 0) == 0) {  // the payments of a kind, of every region
     TQueryAnswer a{{{"KIND", ftString}, {"PAYID", ftInteger}}, {}};
     const std::string kind = sql.substr(9);
@@ -76,6 +87,8 @@ struct TGroupCase {
   // The statements of the nested table in one pass (HTML reads the records twice: the preview and
   // the build); none given: not checked.
   std::vector<std::string> Statements;
+  // Only the statements that begin so are the table's (several tables run); none: all are.
+  std::string Table = {};
 };
 
 void RunCases(const std::vector<TGroupCase>& cases, const std::vector<std::string>& formats = {"Text", "HTML"}) {
@@ -86,7 +99,10 @@ void RunCases(const std::vector<TGroupCase>& cases, const std::vector<std::strin
       EXPECT_EQ(ScriptReportRows(format, c.Script + " -RepBuild"), c.Rows);
       if (c.Statements.empty()) continue;
       // The first statement is the one the query key expands when the table is declared.
-      std::vector<std::string> passes(ScriptedStatements().begin() + 1, ScriptedStatements().end()), want;
+      std::vector<std::string> passes, want;
+      for (const std::string& st : ScriptedStatements())
+        if (st.rfind(c.Table, 0) == 0) passes.push_back(st);
+      if (!passes.empty()) passes.erase(passes.begin());
       for (int pass = format == "HTML" ? 2 : 1; pass > 0; --pass)
         want.insert(want.end(), c.Statements.begin(), c.Statements.end());
       EXPECT_EQ(passes, want);
@@ -178,27 +194,16 @@ TEST(NestedGroups, KeysComputedBeforeTheMoveAreComputedOnNestedRowsToo) {
              {"lb r=x kind=buy", "lb r=x kind=sell"}}});
 }
 
-// A table opened apart and bound to a level is read for the main record that begins a group of its
-// level, never for a nested row where MAX cuts the group (whose main values are empty).
-TEST(NestedGroups, AnOpenedTableBoundToALevelIsNotReadAtAMaxCut) {
+// A table opened apart and bound to a level reads at every group of its level, one a MAX cut begins
+// too; a cut on a nested row reads with its main record's values, as the group's head shows them.
+TEST(NestedGroups, AnOpenedTableBoundToALevelReadsAtAMaxCut) {
   const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna"};
-  const std::string script = RegionScript(mains, "EachRec") + " -Open T \"lb r=[*A.R] kind=[*A.KIND] t\" RefreshBy 1"
-                             " -GroupBy A.KIND Max Rows 2 NewGroup Head Showing Off Texts \"Вид: [*A.KIND]\" \"\"";
-  for (const std::string format : {"Text", "HTML"}) {
-    SCOPED_TRACE(format);
-    const TScriptedQueriesScope scope(Payments);
-    EXPECT_EQ(ScriptReportRows(format, script + " -RepBuild"),
-              (std::vector<std::string>{"Вид: buy", "x buy Ivan", "xb1", "Вид: buy", "xb2", "Вид: sell", "x sell Olga",
-                                        "xs1", "Вид: sell", "y sell Anna", "ys1"}));
-    std::vector<std::string> table, want;
-    for (const std::string& s : ScriptedStatements())
-      if (s.size() > 2 && s.compare(s.size() - 2, 2, " t") == 0) table.push_back(s);
-    // The first is the one OPEN expands.
-    if (!table.empty()) table.erase(table.begin());
-    for (int pass = format == "HTML" ? 2 : 1; pass > 0; --pass)
-      want.insert(want.end(), {"lb r=x kind=buy t", "lb r=x kind=sell t"});
-    EXPECT_EQ(table, want);
-  }
+  RunCases({{"cut on a nested row and on a main one",
+             RegionScript(mains, "EachRec") + " -Open T \"t r=[*A.R] kind=[*A.KIND]\" RefreshBy 1"
+                                              " -GroupBy A.KIND Max Rows 2 NewGroup Head Showing Off Texts \"Вид: [*A.KIND]\" \"\"",
+             {"Вид: buy", "x buy Ivan", "xb1", "Вид: buy", "xb2", "Вид: sell", "x sell Olga", "xs1", "Вид: sell",
+              "y sell Anna", "ys1"},
+             {"t r=x kind=buy", "t r=x kind=buy", "t r=x kind=sell", "t r=y kind=sell"}, "t "}});
 }
 
 // A level keyed on a calculated column follows the nested rows when its formula reads a nested
@@ -326,7 +331,8 @@ TEST(NestedGroups, ACalculatedColumnsRecordIsToldByWhatItsFormulaNames) {
                {"ColVal(\"B.MON\")", voNested},
                {"(* ColVal('B.MON') *) 1", voOwn},
                {"/* ColVal('B.MON') */ 1", voOwn},
-               {"ColVal(VarVal('F'))", voOwn},
+               {"ColVal(VarVal('F'))", voMain},
+               {"ColVal('@.' + 'X')", voMain},
                {"PP(1)", voOwn}};
   for (const auto& c : cases) add(-1, "T", c.formula);
   cols->ResolveCalcOrigins(2);
@@ -334,6 +340,102 @@ TEST(NestedGroups, ACalculatedColumnsRecordIsToldByWhatItsFormulaNames) {
   EXPECT_EQ(cols->GetItem(1)->Origin(), voNested);
   int i = 5;
   for (const auto& c : cases) EXPECT_EQ(cols->GetItem(i++)->Origin(), c.origin) << c.formula;
+}
+
+// A packed row reads each table bound to a level once, for its group's first record; every group
+// of the level reads, the last one too, and a group's later rows read nothing.
+TEST(NestedGroups, APackedRowReadsTheTablesOfItsGroupOnce) {
+  const std::string mains = " -RepQ \"\" Fields \"R,KIND,NAME\" Vals \"x,buy,Ivan\" Vals \"x,buy,Petr\""
+                            " Vals \"x,sell,Olga\" Vals \"y,sell,Anna\" -Width A.R 1 -Width A.KIND 4 -Width A.NAME 10";
+  // Region x's rows join the first packed row (nested rows never end a packed row): Olga's row
+  // is of the same group, and region y's rows are read for Anna's.
+  RunCases({{"a nested table bound to the level",
+             mains + " -Link R R -RepQ \"lb r=[*A.R] kind=any\" RefreshBy 1 -Hide \"B.R,B.KIND\" -Width B.N 12"
+                     " -Pack A.NAME Between 1 \",\" -Pack B.N Between 1 \",\" -GroupBy A.R",
+             {"x buy Ivan,Petr xb1,xb2,xs1", "x sell Olga", "y sell Anna yb1,ys1"},
+             {"lb r=x kind=any", "lb r=y kind=any"}, "lb "},
+            // The same keyed on a column calculated from the region.
+            {"keyed on a calculated column",
+             mains + " -Link R R -RepQ \"lb r=[*A.R] kind=any\" RefreshBy 1 -Hide \"B.R,B.KIND\" -Width B.N 12"
+                     " -Pack A.NAME Between 1 \",\" -Pack B.N Between 1 \",\" -CalcField G string \"ColVal('R')\""
+                     " -Hide @.G -GroupBy @.G Head Showing Off Texts \"Регион: [*@.G]\" \"\"",
+             {"Регион: x", "x buy Ivan,Petr xb1,xb2,xs1", "x sell Olga", "Регион: y", "y sell Anna yb1,ys1"},
+             {"lb r=x kind=any", "lb r=y kind=any"}, "lb "},
+            // A table opened apart and bound to the level: each packed group's head reads its note,
+            // the last group's too.
+            {"a table opened apart",
+             " -RepQ \"\" Fields \"KIND,NAME\" Vals \"buy,Ivan\" Vals \"buy,Petr\" Vals \"sell,Olga\""
+             " Vals \"sell,Anna\" Vals \"buy,Oleg\" -Width A.KIND 4 -Width A.NAME 10 -Open N \"kn k=[*A.KIND]\" RefreshBy 1"
+             " -Pack A.NAME Between 1 \",\" -GroupBy A.KIND Head Showing Off Texts \"Вид: [*A.KIND] [*N.T]\" \"\"",
+             {"Вид: buy B-note", "buy Ivan,Petr", "Вид: sell S-note", "sell Olga,Anna", "Вид: buy B-note", "buy Oleg"},
+             {"kn k=buy", "kn k=sell", "kn k=buy"}, "kn "}});
+}
+
+// A table opened apart and bound to a level reads at every group of its level: one a key of the
+// nested rows begins (with the row's values), and one a MAX cut begins.
+TEST(NestedGroups, AnOpenedTableBoundToALevelReadsAtEveryGroupOfIt) {
+  RunCases({{"a nested key",
+             ClientScript({"1,buy,Ivan"}) + " -Open N \"mon m=[*B.MON]\" RefreshBy 2 -GroupBy A.ID Head Showing Off"
+                                            " -GroupBy B.MON Head Showing Off Texts \"Месяц: [*B.MON] [*N.T]\" \"\"",
+             {"ID: 1", "Месяц:", "1 buy Ivan", "Месяц: jan Январь", "11", "12", "Месяц: feb Февраль", "13"},
+             {"mon m=", "mon m=jan", "mon m=feb"}, "mon "},
+            {"a key calculated from the nested field",
+             ClientScript({"1,buy,Ivan"}) + " -CalcField M string \"ColVal('B.MON')\" -Open N \"mon m=[?ColVal('@.M')]\" RefreshBy 2"
+                                            " -Hide @.M -GroupBy A.ID Head Showing Off"
+                                            " -GroupBy @.M Head Showing Off Texts \"Месяц: [*@.M] [*N.T]\" \"\"",
+             {"ID: 1", "Месяц:", "1 buy Ivan", "Месяц: jan Январь", "11", "12", "Месяц: feb Февраль", "13"},
+             {"mon m=", "mon m=jan", "mon m=feb"}, "mon "},
+            {"a MAX cut",
+             " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,buy,Olga\""
+             " -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Open N \"note id=[*A.ID]\" RefreshBy 1"
+             " -GroupBy A.KIND Max Rows 1 NewGroup Head Showing Off Texts \"Вид: [*A.KIND] [*N.T]\" \"\"",
+             {"Вид: buy n1", "1 buy Ivan", "Вид: buy n2", "2 buy Petr", "Вид: buy n3", "3 buy Olga"},
+             {"note id=1", "note id=2", "note id=3"}, "note "}});
+}
+
+// A table opened apart and read per record reads for every main record, never for a nested row
+// (whose main values are empty).
+TEST(NestedGroups, AnOpenedTablePerRecordReadsPerMainRecord) {
+  RunCases({{"over nested rows",
+             ClientScript({"1,buy,Ivan", "2,buy,Petr", "3,sell,Olga"}) +
+                 " -Open N \"note id=[*A.ID]\" RefreshBy EachRec -CalcField T string \"FieldVal('N.T')\" -Width @.T 3",
+             {"1 buy Ivan n1", "11 n1", "12 n1", "13 n1", "2 buy Petr n2", "3 sell Olga n3", "31 n3"},
+             // at the pass's start, then per main record
+             {"note id=1", "note id=1", "note id=2", "note id=3"}, "note "}});
+}
+
+// A key whose formula names its column only when it runs (VarVal, a name built with "+") groups as
+// the key written literally: over a table bound to the level, and over nested rows read per record
+// (their group and the tails' key are the main record's).
+TEST(NestedGroups, AKeyNamingItsColumnWhenItRunsGroupsAsTheLiteralKey) {
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,buy,Petr"};
+  const std::string head = " -Hide @.K -GroupBy @.K Head Showing Off Texts \"Вид: [*@.K]\" \"\"";
+  const std::string tail = " Tail Legend \"Итого [*@.K]:\"";
+  const std::string clients = ClientScript({"1,buy,Ivan", "3,sell,Olga", "4,sell,Anna"}) +
+                              " -CalcField S integer \"1\" -Total @.S Sum";
+  for (const char* formula : {"ColVal('KIND')", "ColVal(VarVal('F'))", "ColVal('A.' + 'KIND')"}) {
+    SCOPED_TRACE(formula);
+    const std::string key = std::string(" -Def \"F,KIND\" -CalcField K string \"") + formula + "\"";
+    RunCases({{"over a table bound to the level", RegionScript(mains, "1") + key + head,
+               {"Вид: buy", "x buy Ivan", "xb1", "xb2", "Вид: sell", "x sell Olga", "xs1", "Вид: buy", "y buy Petr", "yb1"},
+               {"lb r=x kind=buy", "lb r=x kind=sell", "lb r=y kind=buy"}},
+              {"over nested rows", clients + key + head + tail,
+               {"Вид: buy", "1 buy Ivan 1", "11 1", "12 1", "13 1", "Итого buy: 4", "Вид: sell", "3 sell Olga 1", "31 1",
+                "4 sell Anna 1", "41 1", "42 1", "Итого sell: 5"},
+               {}}});
+  }
+}
+
+// A statement of a table bound to a level that names a calculated column no key names computes
+// the column first: it reads the record's value, not an empty one.
+TEST(NestedGroups, AStatementNamingACalculatedColumnReadsTheRecordsValue) {
+  // The column is made before the statement that names it.
+  RunCases({{"a calculated kind",
+             " -RepQ \"\" Fields \"R,KIND,NAME\" Vals \"x,buy,Ivan\" Vals \"y,sell,Olga\" -CalcField Q string \"ColVal('KIND')\""
+             " -Link \"R,KIND\" \"R,KIND\" -RepQ \"lb r=[*A.R] kind=[?ColVal('@.Q')]\" RefreshBy 1 -Hide \"B.R,B.KIND,@.Q\""
+             " -Width A.R 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.N 3 -GroupBy A.R",
+             {"x buy Ivan", "xb1", "xb2", "y sell Olga", "ys1"},
+             {"lb r=x kind=buy", "lb r=y kind=sell"}}});
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
   AddColumn(part, 1, "N");
   ResolveSourceLinks(f.RF);
   part->Datas->GetItem(0)->First();
-  StartPassTables(f.RF);
+  ReadTablesAtPassStart(f.RF);
   PositionNestedSources(f.RF);
   std::vector<std::string> rows;
   for (int guard = 0; guard < 20 && !part->EndOfData; ++guard) {

@@ -1,9 +1,14 @@
 #pragma once
-// The reference walk of report groups: small seeded cases of a part over a main table and a nested
-// one (links, REFRESHBY, one or two grouping levels keyed on main, nested or calculated columns,
-// MAX), the script that builds each, and the rows it must show, worked out step by step from the
-// record walk's and the grouping's rules by a walker of its own (it shares no code with the
-// report engine). The tests and the fuzz target compare the engine's text and HTML with it.
+// The reference walk of report groups: small seeded parts over a main table, a nested table and
+// maybe a second one (links, REFRESHBY per record or per level), tables opened apart (per record,
+// per level), packing, one to three grouping levels (main, nested and calculated keys, EACHROW,
+// MAX), with the script that builds each, and what it must show and run: the rows, and the
+// statements of every table in order. A walker of its own works them out from the record walk's
+// and the grouping's steps as they are written down for the passes (read a record, move the
+// sources, the group change, the tables read, heads, body, tails); it shares no code with the
+// report engine. Where the engine departs from those steps on purpose, the walker follows it
+// through a named switch (TSwitches), so each departure is one place, and a test shows that the
+// steps as written give other rows or statements there.
 
 #include <cstdint>
 #include <string>
@@ -15,36 +20,84 @@ namespace qor::test::refwalk {
 
 struct TMain {
   int Id;
-  std::string R, K, Name;
-  std::vector<std::string> Nested;  // the values V of its nested rows
+  std::string R, K, Name;               // R may be empty: a Null key
+  std::vector<std::string> B, C;        // the values of its rows in the nested tables
 };
 
-enum TRefresh { rfNone, rfEachRec, rfLevel0, rfLevel1, rfLevel2 };
-enum TLinkShape { lkNone, lkId, lkRegion };
-enum TScope { scAll, scRegion, scRegionKind };  // the rows a level-bound statement reads
-// A.R, A.K, a column calculated from K, one calculated from that column, B.V.
-enum TKey { kyR, kyK, kyCalcK, kyV, kyCalcC };
+// A.R, A.K, @.C (ColVal('K')), @.D (ColVal('@.C')), @.E (ColVal(VarVal('KF')), the variable naming
+// K), B.V, @.F (ColVal('B.V')).
+enum TKey { kyR, kyK, kyCalcK, kyCalcC, kyVarK, kyV, kyCalcV, kyKeyKinds };
+enum TMaxAction { maNone, maNewGroup, maHide };
 
 struct TLevel {
-  std::vector<TKey> Keys;  // empty: a level without keys
-  int Max = 0;             // MAX Rows n NewGroup when above 0
+  bool EachRow = false;
+  std::vector<TKey> Keys;  // empty (and not EachRow): a level without keys
+  int Max = 0;
+  TMaxAction Action = maNone;
 };
 
+enum TLink { lkNone, lkId, lkRegion };
+// The nested table B's statement: "n all", "n id=I", "n r=R", "n r=R k=K", "n k=C" (a calculated
+// column).
+enum TBStatement { bsAll, bsId, bsRegion, bsRegionKind, bsCalc };
+
+constexpr int NotRead = -2, PerRecord = -1;
+
 struct TCase {
-  std::vector<TMain> Mains;
-  TRefresh Refresh = rfNone;
-  TLinkShape Link = lkId;
-  TScope Scope = scAll;
+  std::vector<TMain> Mains;  // none: an empty main source
+  TLink Link = lkId;
+  int BRefresh = NotRead;  // REFRESHBY of B: NotRead, PerRecord or a level
+  TBStatement BStatement = bsAll;
+  bool HasC = false;          // a second nested table, linked by ID, read per record
+  int PRefresh = NotRead;     // OPEN P "p r=R k=K" bound to a level
+  bool HasO = false;          // OPEN O "o id=I" read per record, shown by a column
+  bool Packing = false;       // A.NAME and B.V packed, A.K the key
+  bool NewHead = false;       // NEWHEADBY 1
   std::vector<TLevel> Levels;
+};
+
+// The engine's departures from the steps as written. Each is on in the engine; off, the walker
+// follows the written steps there.
+struct TSwitches {
+  // A level with a key of the main record does not break on a nested row (its main columns are
+  // empty there); its main keys are compared with the last main record's. Off: every key compares
+  // with the row before, Empty breaking.
+  bool NestedRowsKeepTheirGroup = true;
+  // Heads begun on a nested row and tails closing after one show the main record's values.
+  // Off: the row's (and the row before's) values, the main ones empty.
+  bool MainValuesOverNestedRows = true;
+  // The part's nested table bound to level L reads when the walk leaves a main record that
+  // begins a group of L or of a level outside it by its keys or EACHROW (the pass's first
+  // record begins all), before the sources move on, with the record's values; a packed row
+  // decides at its first record. Off: at the pass's start, and at every group change of exactly
+  // its level, after the sources moved on, with the row's values.
+  bool NestedLevelTablesReadBeforeTheMove = true;
+  // A table opened apart and bound to level L reads at every group of L, one an outer level
+  // begins too, with the row's values, the part's first row included. Off: at the pass's start
+  // (the first record's fields) and at group changes of exactly its level.
+  bool OpenedLevelTablesReadAtInnerGroups = true;
+  // A table opened apart and read per record reads at rows a main record begins. Off: at every
+  // row, a nested one's too, with its (empty) main values.
+  bool OpenedRecordTablesReadOnMainRows = true;
+};
+
+struct TWalk {
+  std::vector<std::string> Rows;
+  std::vector<std::string> Statements;  // of one pass, every table's, in order
 };
 
 TCase Generate(std::uint32_t seed);
 // The report script of the case (without the format and file keys and -RepBuild).
 std::string Script(const TCase& c);
-// The nested table's answer to a statement of the case.
+// A table's answer to a statement of the case.
 TQueryAnswer Answer(const TCase& c, const std::string& sql);
-// The rows the case must show.
-std::vector<std::string> Walk(const TCase& c);
+// What the case must show and run.
+TWalk Walk(const TCase& c, const TSwitches& s = {});
+// The passes that walk the records in a format ("Text" or "HTML").
+int Passes(const TCase& c, const std::string& format);
+// The statements the engine ran in the passes: every table's first statement (expanded when the
+// table is declared) left out.
+std::vector<std::string> PassStatements(const std::vector<std::string>& all);
 // A line telling the case, for failure messages.
 std::string Describe(const TCase& c);
 
