@@ -214,7 +214,12 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
 // shows for it (the main window's exception hook) is Russian; a refusal the list's writer words
 // itself (a number already taken) is shown as it is.
 TEST_F(PgDBGrid, ARowTheServerRefusesIsShownInRussian) {
-  Check->ExecuteDirect("INSERT INTO clients (id, name) VALUES (92911, 'Проба-29 один'), (92912, 'Проба-29 два')");
+  // Both numbers are ones the clients' counter handed out: the server refuses a number it never
+  // gave before it looks for one taken. The first is the list's first row, the one edited.
+  const std::string first = Scalar("SELECT sf_counter(0)");
+  const std::string taken = Scalar("SELECT sf_counter(0)");
+  Check->ExecuteDirect("INSERT INTO clients (id, name) VALUES (" + first + ", 'Проба-29 один'), (" + taken +
+                       ", 'Проба-29 два')");
   TDataSet* ds = OpenList("Clients", "name LIKE 'Проба-29%'");
   TQORDBGrid* grid = GridOn(ds, 0);
   Form->Show();
@@ -244,18 +249,18 @@ TEST_F(PgDBGrid, ARowTheServerRefusesIsShownInRussian) {
   ds->First();
   conn->ExecuteDirect("SET lock_timeout = 100");
   Check->StartTransaction();
-  Check->ExecuteDirect("SELECT id FROM clients WHERE id = 92911 FOR UPDATE");
+  Check->ExecuteDirect("SELECT id FROM clients WHERE id = " + first + " FOR UPDATE");
   EXPECT_EQ(post("CODE", "П-29"), "55P03");
   Check->Rollback();
   conn->ExecuteDirect("RESET lock_timeout");
-  EXPECT_EQ(post("ID", "92912"), "23505");
+  EXPECT_EQ(post("ID", taken), "23505");
   SetMessageBoxHandler(saved);
   DebugProc = debug;
   EXPECT_EQ(shown, (std::vector<std::string>{
                        "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же "
                        "данные, что и Вы). Повторите действие позже.",
-                       "Клиент с номером 92912 уже есть"}));
-  EXPECT_EQ(Count("id = 92911 AND code = ''"), 1);
+                       "Клиент с номером " + taken + " уже есть"}));
+  EXPECT_EQ(Count("id = " + first + " AND code = ''"), 1);
 }
 
 // Three clients selected and deleted with automatic saving while the server refuses the middle
