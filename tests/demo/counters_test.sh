@@ -9,17 +9,9 @@ set -uo pipefail
 psql=$1
 source "$(dirname "$0")/check_lib.sh"
 
-owner() {
-  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" \
-    -U "$QOR_PG_USER" -d "$QOR_PG_DATABASE" -c "$1" 2>&1
-}
-# as NAME SQL: the user's own connection (his password is his name); prints what the server
-# answered. A statement that waits more than five seconds for a lock is stopped: nothing here may
-# wait for the other session.
-as() {
-  PGPASSWORD="$1" PGOPTIONS="-c lock_timeout=5s" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" \
-    -p "$QOR_PG_PORT" -U "$1" -d "$QOR_PG_DATABASE" -c "$2" 2>&1
-}
+# A statement that waits more than five seconds for a lock is stopped: nothing here may wait for
+# the other session.
+export PGOPTIONS="-c lock_timeout=5s"
 
 docs=()
 cleanup() {
