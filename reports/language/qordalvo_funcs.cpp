@@ -58,6 +58,12 @@ TReportPart* Part() {
 
 TCol* CurCol() { return CurrentRF ? CurrentRF->CurCol : nullptr; }
 
+// A calculated column being run is told what it read (a name known only when the formula runs
+// reads a record no one could tell before).
+void NoteRead(TValueOrigin origin) {
+  if (TRF* rf = CurrentRF; rf && rf->ReadOrigin >= 0) rf->ReadOrigin = std::max<int>(rf->ReadOrigin, origin);
+}
+
 // A column reference of a formula: "S.FIELD", or "FIELD" of source A.
 DStr ColRef(const Variant& v) { return ReadFieldRef(ToDStr(TextArg(v))).Text(); }
 
@@ -203,11 +209,15 @@ void FieldValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
   const TFieldRef ref = ReadFieldRef(ToDStr(TextArg(Arg(args, high, 0))));
   bool byLetter = false;
   TDalvoData* d = CurrentRF->FindDataSource(ref.Source, byLetter);
+  if (d && CurrentRF->ReadOrigin >= 0)
+    for (int i = 0; i < Part()->Datas->Count(); ++i)
+      if (Part()->Datas->GetItem(i) == d) NoteRead(i > 0 ? voNested : voMain);
   if (const TDalvoField* f = d ? d->FieldByName(ref.Field) : nullptr) result = f->AsVariant();
 }
 
 void ColValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
   const TCol* c = FirstColNamed(ColRef(Arg(args, high, 0)));
+  if (c) NoteRead(c->Origin());
   result = c ? CellValue(c) : Null();
 }
 
@@ -225,7 +235,9 @@ std::string ColText(TCol* c, const Variant& levelArg) {
 }
 
 void ColStringFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
-  result = Variant(ColText(FirstColNamed(ColRef(Arg(args, high, 0))), Arg(args, high, 1)));
+  TCol* c = FirstColNamed(ColRef(Arg(args, high, 0)));
+  if (c) NoteRead(c->Origin());
+  result = Variant(ColText(c, Arg(args, high, 1)));
 }
 
 void CurColStringFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {

@@ -499,6 +499,10 @@ class TRF : public TComponent {
   TReportPart* CurPart = nullptr;
   // The column a display format, a calculated column or a mark is being evaluated for.
   TCol* CurCol = nullptr;
+  // While a calculated column runs: the most of the part's records a column or field it read was of
+  // (TValueOrigin), so a formula naming its column only when it runs follows the record it reads;
+  // -1 when nothing is told.
+  int ReadOrigin = -1;
   // The grouping level whose head, tail, level condition or level mark is being evaluated (-1:
   // none); the current part's grouping state keeps it.
   int CurLevel() const;

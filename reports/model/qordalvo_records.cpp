@@ -44,7 +44,8 @@ void ReadColumn(TRF* rf, TCol* c) {
   TDalvoData* d = Source(rf, c->SourceIndex);
   TDalvoField* f = c->Field;
   if (!f && d) f = d->FieldByName(c->FieldName);
-  if (f)
+  // An empty main source's one row is of no record: its fields are empty, not Null.
+  if (f && !AtEnd(d))
     f->GetValue(*c->ValueRef);
   else
     *c->ValueRef = Variant();
@@ -59,10 +60,19 @@ bool CalcBeforeMove(const TReportPart* part, const TCol* c) {
   return std::find(early.begin(), early.end(), c) != early.end();
 }
 
-// One calculated column for the record: the formula's current column is the one it computes.
+// One calculated column for the record: the formula's current column is the one it computes. The
+// record it follows (CalcOrigin, told before the walk from the names its formula quotes) grows with
+// what it read: a formula that names its column only when it runs (VarVal, a name built with "+"),
+// or reads a column that does, follows a nested record once it read one, as the literal name does.
 void CalcColumn(TRF* rf, TCol* c, bool countRecord) {
   rf->CurCol = c;
+  struct TStopTelling {
+    TRF* RF;
+    ~TStopTelling() { RF->ReadOrigin = -1; }
+  } const stop{rf};
+  rf->ReadOrigin = c->CalcOrigin;
   c->CalcProps.Code->Execute(*c->ValueRef);
+  c->CalcOrigin = static_cast<TValueOrigin>(std::max<int>(c->CalcOrigin, rf->ReadOrigin));
   if (countRecord)
     ++c->PackField.Count;
   else

@@ -1267,8 +1267,10 @@ void CountCurrentRow(TReportPart* part, TPartOut& po) {
   }
 }
 
+// The row an empty main source reads (invisible, of no record) adds nothing: a report over no
+// data totals nothing.
 void AccumulateTotals(TReportPart* part, TPartOut& po) {
-  if (!part->KeepsTotals) return;
+  if (!part->KeepsTotals || part->MainSourceEmpty) return;
   part->Cols->AddRowToTotals(part->GroupState->BreakLevel, po.RowVisible, po.RowShown);
 }
 
@@ -1496,6 +1498,9 @@ void CloseAllTables(TRF* rf) {
   for (int p = 0; p < rf->HPages->Count(); ++p) CloseTable(rf, p);
 }
 
+// The formats that write a row hidden (the others have no hidden row).
+bool WritesHiddenRows(const TRF* rf) { return rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS; }
+
 // The spreadsheet's row outline: a head or tail row takes the outline level of its layer (and is
 // collapsed when the layer hides), a body row the part's body level.
 void ApplyRowLook(TRF* rf, TVirRow* row) {
@@ -1504,7 +1509,7 @@ void ApplyRowLook(TRF* rf, TVirRow* row) {
   const TGroupLayer layer = file->Layer;
   // A body row that is written but not shown (a mark's or MAX's Hide, a hidden body) is written
   // hidden: HTML hides it too.
-  if (layer == glBody && (rf->RepType == rtHTML || rf->RepType == rtHExcel || rf->RepType == rtFlatODS)) {
+  if (layer == glBody && WritesHiddenRows(rf)) {
     const TPartOut& po = PartOut(rf->CurPart);
     row->Look.Hidden = !po.RowShown;
     if (rf->RepType != rtHTML) row->Look.Level = static_cast<std::int8_t>(std::clamp(po.RowOutline, 0, 7));
@@ -1587,6 +1592,9 @@ bool IsRedNegative(const TCol* c, const Variant& v) {
 
 void WriteBodyRow(TRF* rf, TReportPart* part, TPartOut& po) {
   if (IsEmptyRow(part)) return;
+  // A row that exists but is not shown: a format without hidden rows (text, RTF) leaves it out, so
+  // every format hides the same rows.
+  if (!po.RowShown && !WritesHiddenRows(rf)) return;
   ++po.BodyRows;
   const bool underline = part->UnderlineCount >= 1 && po.BodyRows % part->UnderlineCount == 0;
   // Red negatives (tables only): the cell's font turns red for this row.
@@ -2369,10 +2377,12 @@ static_assert(static_cast<int>(rgaHide) == static_cast<int>(rhtHide) && static_c
               static_cast<int>(rgaShow) == static_cast<int>(rhtShow));
 
 // MAX with a row action: a group past its maximum keeps its rows, and the row takes the action
-// (marks applied after may still change it); a group change clears it.
+// (marks applied after may still change it); a group change clears it. The action is the row's:
+// one the last row (or the last pass) took does not pass to the next.
 void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = -1;
+  st.HasPendingAction = false;
   if (part->GroupBys->Count() < 2) return;
   // A packed row starts with a main record whatever joins it.
   st.NestedRow = !part->Packing && part->PreviousSource > 0;

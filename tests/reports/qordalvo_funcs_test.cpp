@@ -768,10 +768,10 @@ TEST(DalvoFuncsBuilt, TheTailOfALevelCountsItsRows) {
     std::string Keys, Want;
   } cases[] = {
       // The tail shows the totals: SUMMA's shown value is its total. Deleted and hidden rows
-      // count in the sums; a Null that came with its record exists.
+      // count in the sums (text leaves the hidden row out, as it has no hidden rows); a Null
+      // that came with its record exists.
       {"marks", tail + "-Mark \"PP(0)\" Case 1 NAME Row Del Case 2 NAME Row Hide",
        "Север    a               2        1\n"
-       "Запад    a               5        3\n"
        "3 2 1 L1 3 2 2 7 7 |\n"
        "Восток   b             0" + point + "1        4\n"
        "Дом      b             0" + point + "2        5\n"

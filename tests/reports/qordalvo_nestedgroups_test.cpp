@@ -1,5 +1,6 @@
 // Grouping levels over a main source and nested sources: which groups the nested rows fall in, what
-// heads and tails show after them, and when a nested table is read again.
+// heads and tails show after them, and when a nested table is read again; the rows a level's MAX
+// hides, and a part over no data.
 
 #include <gtest/gtest.h>
 
@@ -426,6 +427,26 @@ TEST(NestedGroups, AKeyNamingItsColumnWhenItRunsGroupsAsTheLiteralKey) {
   }
 }
 
+// A key whose formula names a nested source's column only when it runs follows the nested rows, as
+// the literal name does: each month of a client's payments is a group, and the client's own row
+// one with an empty key; so does a key reading such a column.
+TEST(NestedGroups, AKeyNamingANestedColumnWhenItRunsFollowsTheNestedRows) {
+  const std::string clients = ClientScript({"1,buy,Ivan", "3,sell,Olga"}) + " -CalcField S integer \"1\" -Total @.S Sum";
+  const std::string level = " -Hide @.M -GroupBy @.M Head Showing Off Texts \"Месяц: [*@.M]\" \"\" Tail Legend \"Итого [*@.M]:\"";
+  const std::vector<std::string> rows = {"Месяц:",     "1 buy Ivan 1", "Итого : 1",     "Месяц: jan", "11 1",
+                                         "12 1",       "Итого jan: 2", "Месяц: feb",    "13 1",       "Итого feb: 1",
+                                         "Месяц:",     "3 sell Olga 1", "Итого : 1",    "Месяц: feb", "31 1",
+                                         "Итого feb: 1"};
+  for (const char* formula : {"ColVal('B.MON')", "ColVal(VarVal('G'))", "ColVal('B.' + 'MON')", "ColString(VarVal('G'), -1)"}) {
+    SCOPED_TRACE(formula);
+    const std::string key = std::string(" -Def \"G,B.MON\" -CalcField M string \"") + formula + "\"";
+    RunCases({{"the key itself", clients + key + level, rows, {}},
+              {"a key reading it", clients + std::string(" -Def \"G,B.MON\" -CalcField X string \"") + formula +
+                                       "\" ForAllRow -Hide @.X -CalcField M string \"ColVal('@.X')\"" + level,
+               rows, {}}});
+  }
+}
+
 // A statement of a table bound to a level that names a calculated column no key names computes
 // the column first: it reads the record's value, not an empty one.
 TEST(NestedGroups, AStatementNamingACalculatedColumnReadsTheRecordsValue) {
@@ -436,6 +457,101 @@ TEST(NestedGroups, AStatementNamingACalculatedColumnReadsTheRecordsValue) {
              " -Width A.R 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.N 3 -GroupBy A.R",
              {"x buy Ivan", "xb1", "xb2", "y sell Olga", "ys1"},
              {"lb r=x kind=buy", "lb r=y kind=sell"}}});
+}
+
+
+
+// A row MAX hides exists (its group counts it, the totals add it) and is hidden in every format:
+// text and RTF leave it out, HTML and the spreadsheets write it hidden; the same rows everywhere,
+// on nested rows too, in a pass after another (HTML's build follows its preview). A mark's hidden
+// row goes the same way.
+TEST(HiddenRows, ARowHiddenByMaxOrAMarkIsHiddenInEveryFormat) {
+  const std::string names = " -RepQ \"\" Fields \"K,NAME\" Vals \"a,n1\" Vals \"a,n2\" Vals \"a,n3\" Vals \"a,n4\" Vals \"b,n5\""
+                            " Vals \"b,n6\" -CalcField S integer \"1\" -Total @.S Sum";
+  const struct {
+    const char* Name;
+    std::string Script;
+    std::vector<std::string> Rows, Shown;  // the rows of text and HTML; the names every format shows
+  } cases[] = {
+      {"MAX over main records", names + " -GroupBy A.K Max Rows 2 Hide Tail Legend \"T [*A.K]:\"",
+       {"a n1 1", "a n2 1", "T a: 4", "b n5 1", "b n6 1", "T b: 2"}, {"n1", "n2", "n5", "n6"}},
+      {"MAX over nested rows",
+       ClientScript({"1,buy,Ivan", "3,sell,Olga", "4,sell,Anna"}) + " -CalcField S integer \"1\" -Total @.S Sum"
+                                                                    " -GroupBy A.KIND Max Rows 2 Hide Tail Legend \"T [*A.KIND]:\"",
+       {"1 buy Ivan 1", "11 1", "T buy: 4", "3 sell Olga 1", "31 1", "T sell: 5"}, {"Ivan", "11", "Olga", "31"}},
+      {"a mark", names + " -Mark \"ColVal('NAME')\" Case n2 NAME Row Hide -GroupBy A.K Tail Legend \"T [*A.K]:\"",
+       {"a n1 1", "a n3 1", "a n4 1", "T a: 4", "b n5 1", "b n6 1", "T b: 2"}, {"n1", "n3", "n4", "n5", "n6"}},
+  };
+  const std::vector<std::string> all = {"n1", "n2", "n3", "n4", "n5", "n6", "Ivan", "11", "12", "13", "Olga", "31", "Anna", "41", "42"};
+  for (const auto& c : cases) {
+    for (const char* format : {"Text", "HTML"}) {
+      SCOPED_TRACE(std::string(c.Name) + " / " + format);
+      const TScriptedQueriesScope scope(Payments);
+      EXPECT_EQ(ScriptReportRows(format, c.Script + " -RepBuild"), c.Rows);
+    }
+    for (const char* format : {"RTF", "HEXCEL", "FLATODS"}) {
+      SCOPED_TRACE(std::string(c.Name) + " / " + format);
+      const TScriptedQueriesScope scope(Payments);
+      test::TTempDir dir;
+      test::TRunFixture f;
+      f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + c.Script + " -RepBuild");
+      ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+      const std::string out = test::ReadBytes(dir / "out");
+      // A row: RTF's ends with "\row", the others' begins with their row tag; a hidden one says so.
+      const std::string open = std::string(format) == "FLATODS" ? "<table:table-row" : "<tr";
+      std::vector<std::string> rows;
+      if (std::string(format) == "RTF") {
+        for (std::size_t at = 0, end; (end = out.find("\\row", at)) != std::string::npos; at = end + 4) rows.push_back(out.substr(at, end - at));
+      } else {
+        for (std::size_t at = out.find(open), end; at != std::string::npos; at = end) {
+          end = out.find(open, at + 1);
+          rows.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        }
+      }
+      std::vector<std::string> shown;
+      for (const std::string& name : all)
+        for (const std::string& row : rows) {
+          const bool hidden = row.find("display:none") != std::string::npos || row.find("collapse") != std::string::npos;
+          const bool has = row.find(">" + name + "<") != std::string::npos || row.find(" " + name + "\\cell") != std::string::npos;
+          if (has && !hidden) shown.push_back(name);
+        }
+      EXPECT_EQ(shown, c.Shown);
+    }
+  }
+}
+
+// A part over no data reads one invisible row of no record: it adds nothing to the totals, and its
+// main fields are empty (no "Null" in heads and tails), packed or with a nested table, in every
+// format.
+TEST(HiddenRows, APartOverNoDataTotalsNothingAndShowsNoNull) {
+  const std::string level = " -CalcField S integer \"1\" -Total @.S Sum -GroupBy A.R Head Showing Off Texts \"H [*A.R]\" \"\""
+                            " Tail Legend \"T [*A.R]:\"";
+  const struct {
+    const char* Name;
+    std::string Script;
+  } cases[] = {
+      {"plain", " -RepQ \"\" Fields \"R,KIND,NAME\"" + level},
+      {"packed", " -RepQ \"\" Fields \"R,KIND,NAME\" -Pack A.NAME Between 1 \",\" -KeyFields A.KIND" + level},
+      {"with a nested table", " -RepQ \"\" Fields \"ID I,R,NAME\" -NoTotal A.ID -Link ID MID -RepQ \"n id=[*A.ID]\" RefreshBy EachRec" + level},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"Text", "HTML", "FLATODS"}) {
+      SCOPED_TRACE(std::string(c.Name) + " / " + format);
+      const TScriptedQueriesScope scope(Payments);
+      EXPECT_EQ(ScriptReportRows(format, c.Script + " -RepBuild"), (std::vector<std::string>{"H", "T : 0"}));
+    }
+    for (const char* format : {"RTF", "HEXCEL"}) {
+      SCOPED_TRACE(std::string(c.Name) + " / " + format);
+      const TScriptedQueriesScope scope(Payments);
+      test::TTempDir dir;
+      test::TRunFixture f;
+      f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + c.Script + " -RepBuild");
+      ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
+      const std::string out = test::ReadBytes(dir / "out");
+      EXPECT_EQ(out.find("Null"), std::string::npos) << out;
+      EXPECT_NE(out.find(std::string(format) == "RTF" ? "T :\\cell}{\\qr\\f0\\fs20 0\\cell}" : ">T :<"), std::string::npos) << out;
+    }
+  }
 }
 
 }  // namespace
