@@ -98,10 +98,12 @@ int CellRecords(const TCol* c) {
 }
 
 // A packed cell into which no record came is left Empty by the row's start; a formula reads it as
-// Null, the value of a cell without a record.
+// Null, the value of a cell without a record. The one row an empty main source reads is of no
+// record at all: its cells are empty, packed or not, as the row shows them.
 Variant CellValue(const TCol* c) {
   const Variant& v = *c->ValueRef;
-  return v.IsEmpty() && CellRecords(c) < 1 ? Null() : v;
+  const TReportPart* part = Part();
+  return v.IsEmpty() && CellRecords(c) < 1 && !(part && part->MainSourceEmpty) ? Null() : v;
 }
 
 // The current grouping level (-1 outside heads, tails and level conditions).
@@ -212,6 +214,8 @@ void FieldValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
   if (d && CurrentRF->ReadOrigin >= 0)
     for (int i = 0; i < Part()->Datas->Count(); ++i)
       if (Part()->Datas->GetItem(i) == d) NoteRead(i > 0 ? voNested : voMain);
+  // A source of no record (an empty main source) has empty fields, as its row shows them.
+  if (d && d->Active() && d->Eof() && d->Bof()) return;
   if (const TDalvoField* f = d ? d->FieldByName(ref.Field) : nullptr) result = f->AsVariant();
 }
 

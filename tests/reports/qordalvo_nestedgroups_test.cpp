@@ -532,6 +532,13 @@ TEST(HiddenRows, APartOverNoDataTotalsNothingAndShowsNoNull) {
   } cases[] = {
       {"plain", " -RepQ \"\" Fields \"R,KIND,NAME\"" + level},
       {"packed", " -RepQ \"\" Fields \"R,KIND,NAME\" -Pack A.NAME Between 1 \",\" -KeyFields A.KIND" + level},
+      {"packed, keyed on a calculated column",
+       " -RepQ \"\" Fields \"R,KIND,NAME\" -Pack A.NAME Between 1 \",\" -KeyFields A.KIND -CalcField G string \"ColVal('R')\""
+       " -Hide @.G -CalcField S integer \"1\" -Total @.S Sum -GroupBy @.G Head Showing Off Texts \"H [*@.G]\" \"\""
+       " Tail Legend \"T [*@.G]:\""},
+      {"keyed on a field read with FieldVal",
+       " -RepQ \"\" Fields \"R,KIND,NAME\" -CalcField G string \"FieldVal('R')\" ForAllRow -Hide @.G"
+       " -CalcField S integer \"1\" -Total @.S Sum -GroupBy @.G Head Showing Off Texts \"H [*@.G]\" \"\" Tail Legend \"T [*@.G]:\""},
       {"with a nested table", " -RepQ \"\" Fields \"ID I,R,NAME\" -NoTotal A.ID -Link ID MID -RepQ \"n id=[*A.ID]\" RefreshBy EachRec" + level},
   };
   for (const auto& c : cases) {

@@ -53,7 +53,8 @@ const TSwitchCase Switches[] = {{"NestedRowsKeepTheirGroup", &TSwitches::NestedR
                                 {"MainValuesOverNestedRows", &TSwitches::MainValuesOverNestedRows},
                                 {"NestedLevelTablesReadBeforeTheMove", &TSwitches::NestedLevelTablesReadBeforeTheMove},
                                 {"OpenedLevelTablesReadAtInnerGroups", &TSwitches::OpenedLevelTablesReadAtInnerGroups},
-                                {"OpenedRecordTablesReadOnMainRows", &TSwitches::OpenedRecordTablesReadOnMainRows}};
+                                {"OpenedRecordTablesReadOnMainRows", &TSwitches::OpenedRecordTablesReadOnMainRows},
+                                {"KeysCalculatedLastAreComputedForTheGroupChange", &TSwitches::KeysCalculatedLastAreComputedForTheGroupChange}};
 
 // Every seed's rows and statements are the walker's, in text and HTML (QOR_REFWALK_SEEDS seeds from
 // QOR_REFWALK_FROM, in chunks of 100, each its own test).

@@ -20,17 +20,17 @@ struct TTableRow {
   std::string R, K, V;
 };
 
-bool MainKey(TKey k) { return k != kyV && k != kyCalcV; }
+bool MainKey(TKey k) { return k != kyV && k != kyCalcV && k != kyVarV; }
 
 // Keys whose column names are known only when they run (VarVal) are drawn.
 constexpr bool RunTimeKeys = true;
 
-const char* const KeyRefs[] = {"A.R", "A.K", "@.KC", "@.KD", "@.KE", "B.V", "@.VF"};
+const char* const KeyRefs[] = {"A.R", "A.K", "@.KC", "@.KD", "@.KE", "B.V", "@.VF", "@.KL", "@.KG", "@.KW"};
 
 // The row being walked: the source of its (first) record and the columns.
 struct TRow {
   int Source = 0;
-  std::map<std::string, TValue> Cols;  // "ID", "R", "K", "NAME", "V", "W", "C", "D", "E", "F"
+  std::map<std::string, TValue> Cols;  // "ID", "R", "K", "NAME", "V", "W", "C", "D", "E", "F", "L", "G", "X"
   std::vector<std::string> Names, Vs;  // packed: the records' names and nested values
   TValue Get(const std::string& n) const {
     const auto it = Cols.find(n);
@@ -39,7 +39,7 @@ struct TRow {
 };
 
 TValue KeyValue(const TRow& r, TKey k) {
-  static const char* const names[] = {"R", "K", "C", "D", "E", "V", "F"};
+  static const char* const names[] = {"R", "K", "C", "D", "E", "V", "F", "L", "G", "X"};
   return r.Get(names[k]);
 }
 
@@ -106,8 +106,7 @@ TCase Generate(std::uint32_t seed) {
   static const char* const kinds[] = {"a", "b"};
   const int mains = Pick(g, 12) == 0 ? 0 : 1 + Pick(g, 6);
   c.HasC = Pick(g, 3) == 0;
-  // (A packed row of an empty main source shows its Null keys as "Null": not walked here.)
-  c.Packing = mains > 0 && Pick(g, 5) == 0;
+  c.Packing = Pick(g, 5) == 0;
   if (c.Packing) c.HasC = false;
   for (int i = 1; i <= mains; ++i) {
     TMain m{i, regions[Pick(g, Pick(g, 4) == 0 ? 3 : 2)], kinds[Pick(g, 2)], "m" + std::to_string(i), {}, {}};
@@ -134,10 +133,9 @@ TCase Generate(std::uint32_t seed) {
     }
     if (Pick(g, 4) == 0) {
       level.Max = 1 + Pick(g, 3);
-      // (MAX with Hide is not walked: text shows the rows it hides, and HTML hides from another
-      // row than the count gives; left for its own look.)
-      level.Action = maNewGroup;
+      level.Action = Pick(g, 2) == 0 ? maNewGroup : maHide;
     }
+    if (Pick(g, 5) == 0) level.Min = 1 + Pick(g, 3);
     c.Levels.push_back(level);
   }
   // A second nested table takes the next link: the first one is linked then.
@@ -153,7 +151,7 @@ TCase Generate(std::uint32_t seed) {
 }
 
 std::string Script(const TCase& c) {
-  std::string s = " -Def \"KF,K\" -RepQ \"\" Fields \"ID I,R,K,NAME\"";
+  std::string s = " -Def \"KF,K\" -Def \"VN,B.V\" -RepQ \"\" Fields \"ID I,R,K,NAME\"";
   for (const TMain& m : c.Mains) s += " Vals \"" + std::to_string(m.Id) + "," + m.R + "," + m.K + "," + m.Name + "\"";
   // The main record's calculated columns come before the statement that may name one.
   s += " -CalcField KC string \"ColVal('K')\" ForAllRow -CalcField KD string \"ColVal('@.KC')\" ForAllRow"
@@ -168,7 +166,9 @@ std::string Script(const TCase& c) {
   if (c.PRefresh >= 0) s += " -Open P \"p r=[*A.R] k=[*A.K]\" RefreshBy " + std::to_string(c.PRefresh);
   if (c.HasO) s += " -Open O \"o id=[*A.ID]\" RefreshBy EachRec";
   s += " -Hide \"A.ID,A.R,A.K,B.MID,B.R,B.K\" -NoTotal *"
-       " -CalcField VF string \"ColVal('B.V')\" ForAllRow -Hide \"@.KC,@.KD,@.KE,@.VF\"";
+       " -CalcField VF string \"ColVal('B.V')\" ForAllRow -CalcField KL string \"ColVal('K')\" AfterAll"
+       " -CalcField KG string \"FieldVal('K')\" ForAllRow -CalcField KW string \"ColVal(VarVal('VN'))\" ForAllRow"
+       " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
   s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 60 -Width @.S 2";
   if (c.Packing) s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields A.K";
@@ -184,6 +184,7 @@ std::string Script(const TCase& c) {
     const std::string p = c.PRefresh >= 0 && c.PRefresh <= static_cast<int>(l + 1) ? " [*P.T]" : "";
     s += " -GroupBy " + (level.EachRow ? std::string("EachRow") : "\"" + keys + "\"") + " Head Showing Off Texts \"H" + n + values + p + "\" \"\" Tail Legend \"T" + n + values + ":\"";
     if (level.Max > 0) s += " Max Rows " + std::to_string(level.Max) + (level.Action == maNewGroup ? " NewGroup" : " Hide");
+    if (level.Min > 0) s += " Min Rows " + std::to_string(level.Min);
   }
   return s;
 }
@@ -213,6 +214,7 @@ class TWalker {
 
   TWalk Run() {
     Count.assign(static_cast<std::size_t>(L) + 1, 0);
+    Sum.assign(static_cast<std::size_t>(L) + 1, 0);
     // The pass starts: the tables per record read for the main record the source stands on.
     if (C.BRefresh == NotRead) B = BRows(C);  // as the table was declared
     if (C.BRefresh == PerRecord || (!S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0)) ReadB(MainFields());
@@ -243,14 +245,14 @@ class TWalker {
       const bool visible = !MainEmpty() && RowAction != maHide;
       if (breakLevel >= 0)
         for (int l = std::max(breakLevel, 1); l <= L; ++l) Out.Rows.push_back(Head(l, row));
-      if (visible) {
-        Out.Rows.push_back(Body(row));
-        for (int l = 0; l <= L; ++l) ++Count[static_cast<std::size_t>(l)];
-      } else {
-        // A hidden row exists: MAX counts it, the totals add it; so does the row of empty values
-        // an empty main source reads.
-        for (int l = 0; l <= L; ++l) ++Count[static_cast<std::size_t>(l)];
-      }
+      if (visible) Out.Rows.push_back(Body(row));
+      // A hidden row exists: MAX counts it, the totals add it. The row of no record an empty
+      // main source reads counts nowhere and adds nothing.
+      if (!MainEmpty())
+        for (int l = 0; l <= L; ++l) {
+          ++Count[static_cast<std::size_t>(l)];
+          ++Sum[static_cast<std::size_t>(l)];
+        }
       Last = row;
       if (row.Source == 0) LastMain = row;
     } while (!EndOfData || PackPending);
@@ -270,7 +272,8 @@ class TWalker {
   int Current = 0, Previous = 0;
   bool EndOfData = false, PackPending = false;
   std::optional<TRow> Held;  // the record read ahead of the next packed row
-  std::vector<int> Count;    // rows counted in the open group of every level (they all show S = 1)
+  std::vector<int> Count;    // rows existing in the open group of every level (blank rows too)
+  std::vector<int> Sum;      // its total of S (every row of data shows S = 1; blank rows none)
   TRow Last, LastMain;
   TMaxAction RowAction = maNone;
   // The opened tables' current T: as their declared statements (expanded without a record) left
@@ -298,6 +301,8 @@ class TWalker {
     r.Cols["D"] = r.Get("C");
     r.Cols["E"] = r.Get("K");
     r.Cols["F"] = r.Get("V");
+    r.Cols["L"] = r.Get("K");
+    r.Cols["X"] = r.Get("V");
   }
 
   std::string Expand(const std::string& pattern, const TRow& r) {
@@ -379,8 +384,7 @@ class TWalker {
     TRow r;
     r.Source = Current;
     if (Current == 0) {
-      // An empty main source's fields read Null, which heads and tails show as the word.
-      if (MainEmpty()) r.Cols = {{"ID", "Null"}, {"R", "Null"}, {"K", "Null"}, {"NAME", "Null"}};
+      // An empty main source's one row is of no record: its fields are empty.
       if (!MainEmpty() && !MainAtEnd()) {
         const TMain& m = C.Mains[MainPos];
         r.Cols = {{"ID", std::to_string(m.Id)}, {"R", m.R}, {"K", m.K}, {"NAME", m.Name}};
@@ -393,6 +397,7 @@ class TWalker {
       r.Cols = {{"W", Cr[CPos].V}};
     }
     Calc(r);
+    r.Cols["G"] = MainFields().Get("K");
     return r;
   }
 
@@ -412,6 +417,8 @@ class TWalker {
     if (followsMain && r.Source != 0) return false;
     for (TKey k : level.Keys) {
       if (followsMain && !MainKey(k)) continue;
+      // Computed after the group change, the key is Empty when it is compared.
+      if (k == kyLastK && !S.KeysCalculatedLastAreComputedForTheGroupChange) return true;
       const TValue prev = followsMain && afterNested ? KeyValue(beforeMain, k) : KeyValue(before, k);
       if (!prev || prev != KeyValue(r, k)) return true;
     }
@@ -444,7 +451,7 @@ class TWalker {
     }
     if (EndOfData) {
       PackPending = false;
-      return row;
+      return FieldKey(row, packed ? *packed : row);
     }
     do {
       TRow record = Record();
@@ -452,11 +459,11 @@ class TWalker {
       AdvanceSources();
       EndOfData = MainAtEnd();
       PackPending = C.Packing;
-      if (!C.Packing) return record;
+      if (!C.Packing) return FieldKey(record, record);
       // A main record after a main record with another key starts the next row.
       if (reads >= 1 && Previous == 0 && Text(record.Get("K")) != Text(packed->Get("K"))) {
         Held = record;
-        return row;
+        return FieldKey(row, *packed);
       }
       ++reads;
       if (!packed) {
@@ -469,8 +476,19 @@ class TWalker {
       }
       PackPending = false;
     } while (!EndOfData);
+    return FieldKey(row, *packed);
+  }
+
+  // The row's FieldVal key: the main source's field where the source stands when the row's
+  // columns are computed, after the move (at its end, on its last record). Computed before the
+  // move (the engine's keys for a table bound to a level), it is the record's own (on a nested
+  // row, its main record's; packed, the row's first record's).
+  TRow FieldKey(TRow row, const TRow& first) const {
+    if (!EarlyKeys()) row.Cols["G"] = MainFields().Get("K");
+    else row.Cols["G"] = first.Get("G");
     return row;
   }
+  bool EarlyKeys() const { return S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0; }
 
   // The group change before a row; answers the break level (-1 for none).
   int GroupChange(const TRow& row) {
@@ -487,10 +505,14 @@ class TWalker {
       if (breaks) b = l;
     }
     if (b < 0) return -1;
+    // A short group of the breaking level is padded: the blank rows exist (in every level's
+    // count) and show and add nothing.
+    if (const int missing = C.Levels[static_cast<std::size_t>(b - 1)].Min - Count[static_cast<std::size_t>(b)]; missing > 0)
+      for (int l = 0; l <= L; ++l) Count[static_cast<std::size_t>(l)] += missing;
     RowAction = maNone;
     const bool mainValues = S.MainValuesOverNestedRows && afterNested;
     for (int l = L; l >= b; --l) Out.Rows.push_back(Tail(l, Last, LastMain, mainValues));
-    for (int l = b; l <= L; ++l) Count[static_cast<std::size_t>(l)] = 0;
+    for (int l = b; l <= L; ++l) Count[static_cast<std::size_t>(l)] = Sum[static_cast<std::size_t>(l)] = 0;
     if (C.PRefresh >= 0 && (S.OpenedLevelTablesReadAtInnerGroups ? C.PRefresh >= b : C.PRefresh == b)) ReadP(GroupValues(row));
     if (!S.NestedLevelTablesReadBeforeTheMove && C.BRefresh == b) ReadB(row);
     return b;
@@ -501,7 +523,7 @@ class TWalker {
   TRow GroupValues(const TRow& row) const {
     if (!S.MainValuesOverNestedRows || row.Source == 0 || C.Packing) return row;
     TRow r = row;
-    for (const char* n : {"ID", "R", "K", "NAME", "C", "D", "E"}) r.Cols[n] = LastMain.Get(n);
+    for (const char* n : {"ID", "R", "K", "NAME", "C", "D", "E", "L", "G"}) r.Cols[n] = LastMain.Get(n);
     return r;
   }
 
@@ -524,7 +546,7 @@ class TWalker {
     const TLevel& level = C.Levels[static_cast<std::size_t>(l - 1)];
     std::string s = "T" + std::to_string(l);
     for (TKey k : level.Keys) s += " " + Shown(k, last, main, mainValues && last.Source != 0);
-    return Squeeze(s + ": " + std::to_string(Count[static_cast<std::size_t>(l)]));
+    return Squeeze(s + ": " + std::to_string(Sum[static_cast<std::size_t>(l)]));
   }
 
   std::string Body(const TRow& row) const {
@@ -584,6 +606,7 @@ std::string Describe(const TCase& c) {
     if (l.EachRow) s += " each";
     for (TKey k : l.Keys) s += std::string(" ") + KeyRefs[k];
     if (l.Max) s += " max " + std::to_string(l.Max) + (l.Action == maHide ? " hide" : "");
+    if (l.Min) s += " min " + std::to_string(l.Min);
   }
   return s;
 }

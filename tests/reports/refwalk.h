@@ -25,8 +25,10 @@ struct TMain {
 };
 
 // A.R, A.K, @.C (ColVal('K')), @.D (ColVal('@.C')), @.E (ColVal(VarVal('KF')), the variable naming
-// K), B.V, @.F (ColVal('B.V')).
-enum TKey { kyR, kyK, kyCalcK, kyCalcC, kyVarK, kyV, kyCalcV, kyKeyKinds };
+// K), B.V, @.F (ColVal('B.V')), @.L (ColVal('K') calculated last, AFTERALL), @.G (FieldVal('K'):
+// the main source's field where the source stands when the row's columns are computed), @.W
+// (ColVal(VarVal('VN')), the variable naming B.V).
+enum TKey { kyR, kyK, kyCalcK, kyCalcC, kyVarK, kyV, kyCalcV, kyLastK, kyFieldK, kyVarV, kyKeyKinds };
 enum TMaxAction { maNone, maNewGroup, maHide };
 
 struct TLevel {
@@ -34,6 +36,7 @@ struct TLevel {
   std::vector<TKey> Keys;  // empty (and not EachRow): a level without keys
   int Max = 0;
   TMaxAction Action = maNone;
+  int Min = 0;  // MIN Rows: a shorter group is padded with blank rows (they count, show nothing)
 };
 
 enum TLink { lkNone, lkId, lkRegion };
@@ -79,6 +82,10 @@ struct TSwitches {
   // A table opened apart and read per record reads at rows a main record begins. Off: at every
   // row, a nested one's too, with its (empty) main values.
   bool OpenedRecordTablesReadOnMainRows = true;
+  // A key calculated last (AFTERALL) is computed when the group change compares it, as a key
+  // calculated with the row is. Off: it is computed after the group change, so it is Empty there
+  // and begins a group at every row it is compared at.
+  bool KeysCalculatedLastAreComputedForTheGroupChange = true;
 };
 
 struct TWalk {
