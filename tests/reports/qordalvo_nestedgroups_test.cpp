@@ -532,9 +532,10 @@ TEST(HiddenRows, APartOverNoDataTotalsNothingAndShowsNoNull) {
   } cases[] = {
       {"plain", " -RepQ \"\" Fields \"R,KIND,NAME\"" + level},
       {"packed", " -RepQ \"\" Fields \"R,KIND,NAME\" -Pack A.NAME Between 1 \",\" -KeyFields A.KIND" + level},
-      {"packed, keyed on a calculated column",
-       " -RepQ \"\" Fields \"R,KIND,NAME\" -Pack A.NAME Between 1 \",\" -KeyFields A.KIND -CalcField G string \"ColVal('R')\""
-       " -Hide @.G -CalcField S integer \"1\" -Total @.S Sum -GroupBy @.G Head Showing Off Texts \"H [*@.G]\" \"\""
+      {"packed, keyed on a calculated column, over a table bound to the level",
+       " -RepQ \"\" Fields \"R,KIND,NAME\" -Link R R -RepQ \"lb r=[*A.R] kind=any\" RefreshBy 1 -Hide \"B.R,B.KIND\""
+       " -Pack A.NAME Between 1 \",\" -KeyFields A.KIND -CalcField X string \"ColVal('R')\""
+       " ForAllRow -CalcField G string \"ColVal('@.X')\" ForAllRow -Hide \"@.X,@.G\" -CalcField S integer \"1\" -Total @.S Sum -GroupBy @.G Head Showing Off Texts \"H [*@.G]\" \"\""
        " Tail Legend \"T [*@.G]:\""},
       {"keyed on a field read with FieldVal",
        " -RepQ \"\" Fields \"R,KIND,NAME\" -CalcField G string \"FieldVal('R')\" ForAllRow -Hide @.G"
