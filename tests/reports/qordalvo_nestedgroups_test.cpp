@@ -461,6 +461,20 @@ TEST(NestedGroups, AStatementNamingACalculatedColumnReadsTheRecordsValue) {
 
 
 
+// The file a report over the payments writes in a format (RTF and the spreadsheets, whose rows the
+// row readers do not take apart); a run error fails the test and gives nothing.
+std::string WrittenReport(const std::string& format, const std::string& script) {
+  const TScriptedQueriesScope scope(Payments);
+  test::TTempDir dir;
+  test::TRunFixture f;
+  f.Run("-RepFormat " + format + " -File " + (dir / "out") + script + " -RepBuild");
+  if (!f.Errors().empty()) {
+    ADD_FAILURE() << f.Errors()[0];
+    return {};
+  }
+  return test::ReadBytes(dir / "out");
+}
+
 // A row MAX hides exists (its group counts it, the totals add it) and is hidden in every format:
 // text and RTF leave it out, HTML and the spreadsheets write it hidden; the same rows everywhere,
 // on nested rows too, in a pass after another (HTML's build follows its preview). A mark's hidden
@@ -491,12 +505,7 @@ TEST(HiddenRows, ARowHiddenByMaxOrAMarkIsHiddenInEveryFormat) {
     }
     for (const char* format : {"RTF", "HEXCEL", "FLATODS"}) {
       SCOPED_TRACE(std::string(c.Name) + " / " + format);
-      const TScriptedQueriesScope scope(Payments);
-      test::TTempDir dir;
-      test::TRunFixture f;
-      f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + c.Script + " -RepBuild");
-      ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-      const std::string out = test::ReadBytes(dir / "out");
+      const std::string out = WrittenReport(format, c.Script);
       // A row: RTF's ends with "\row", the others' begins with their row tag; a hidden one says so.
       const std::string open = std::string(format) == "FLATODS" ? "<table:table-row" : "<tr";
       std::vector<std::string> rows;
@@ -550,12 +559,7 @@ TEST(HiddenRows, APartOverNoDataTotalsNothingAndShowsNoNull) {
     }
     for (const char* format : {"RTF", "HEXCEL"}) {
       SCOPED_TRACE(std::string(c.Name) + " / " + format);
-      const TScriptedQueriesScope scope(Payments);
-      test::TTempDir dir;
-      test::TRunFixture f;
-      f.Run(std::string("-RepFormat ") + format + " -File " + (dir / "out") + c.Script + " -RepBuild");
-      ASSERT_TRUE(f.Errors().empty()) << f.Errors()[0];
-      const std::string out = test::ReadBytes(dir / "out");
+      const std::string out = WrittenReport(format, c.Script);
       EXPECT_EQ(out.find("Null"), std::string::npos) << out;
       EXPECT_NE(out.find(std::string(format) == "RTF" ? "T :\\cell}{\\qr\\f0\\fs20 0\\cell}" : ">T :<"), std::string::npos) << out;
     }

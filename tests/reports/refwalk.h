@@ -1,8 +1,10 @@
 #pragma once
-// The reference walk of report groups: small seeded parts over a main table, a nested table and
-// maybe a second one (links, REFRESHBY per record or per level), tables opened apart (per record,
-// per level), packing, one to three grouping levels (main, nested and calculated keys, EACHROW,
-// MAX), with the script that builds each, and what it must show and run: the rows, and the
+// The reference walk of report groups: small seeded parts over a main table (maybe empty), a nested
+// table and maybe a second one (links, REFRESHBY per record or per level), tables opened apart (per
+// record, per level), packing (over no data too), one to three grouping levels (main, nested and
+// calculated keys, keys calculated last, read with FieldVal, or naming their column only when they
+// run; EACHROW, MAX with NewGroup or Hide, MIN), with the script that builds each, and what it
+// must show and run: the rows (a hidden one shows in no format), and the
 // statements of every table in order. A walker of its own works them out from the record walk's
 // and the grouping's steps as they are written down for the passes (read a record, move the
 // sources, the group change, the tables read, heads, body, tails); it shares no code with the
