@@ -145,7 +145,7 @@ TCase Generate(std::uint32_t seed) {
   c.BStatement = c.BRefresh == NotRead ? bsAll : c.BRefresh == PerRecord ? bsId : static_cast<TBStatement>(Pick(g, 5));
   if (c.BStatement == bsId && c.BRefresh != PerRecord) c.BStatement = bsRegion;
   if (Pick(g, 3) == 0) c.PRefresh = Pick(g, levels + 1);
-  c.HasO = !c.Packing && Pick(g, 3) == 0;
+  c.HasO = Pick(g, 3) == 0;
   c.NewHead = Pick(g, 6) == 0;
   return c;
 }
