@@ -568,3 +568,20 @@ TEST(HiddenRows, APartOverNoDataTotalsNothingAndShowsNoNull) {
 
 }  // namespace
 }  // namespace qor
+
+namespace qor {
+namespace {
+
+// The blank rows that pad a short group (MIN) exist: they show nothing, and an outer level's MAX
+// counts them, so its cut comes a row earlier.
+TEST(HiddenRows, BlankRowsPaddingAGroupCountTowardsAnOuterLevelsMax) {
+  RunCases({{"an outer cut after a padded group",
+             " -RepQ \"\" Fields \"K,NAME\" Vals \"a,n1\" Vals \"b,n2\" Vals \"b,n3\" Vals \"b,n4\" -Width A.K 1 -Width A.NAME 3"
+             " -GroupBy \"\" Max Rows 3 NewGroup Head Showing Off Texts \"H1\" \"\""
+             " -GroupBy A.K Min Rows 2 Head Showing Off Texts \"H2 [*A.K]\" \"\"",
+             {"H1", "H2 a", "a n1", "H2 b", "b n2", "H1", "H2 b", "b n3", "b n4"},
+             {}}});
+}
+
+}  // namespace
+}  // namespace qor
