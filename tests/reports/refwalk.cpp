@@ -32,6 +32,7 @@ struct TRow {
   int Source = 0;
   std::map<std::string, TValue> Cols;  // "ID", "R", "K", "NAME", "V", "W", "C", "D", "E", "F", "L", "G", "X"
   std::vector<std::string> Names, Vs;  // packed: the records' names and nested values
+  std::optional<int> IdSum;             // packed: the sum of its main records' ids
   TValue Get(const std::string& n) const {
     const auto it = Cols.find(n);
     return it == Cols.end() ? std::nullopt : it->second;
@@ -171,7 +172,9 @@ std::string Script(const TCase& c) {
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
   s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 60 -Width @.S 2";
-  if (c.Packing) s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields A.K";
+  // Packed, the row shows the sum of its records' ids.
+  if (c.Packing)
+    s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields A.K -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
   if (c.NewHead) s += " -NewHeadBy 1";
   for (std::size_t l = 0; l < c.Levels.size(); ++l) {
     const TLevel& level = c.Levels[l];
@@ -389,6 +392,7 @@ class TWalker {
         const TMain& m = C.Mains[MainPos];
         r.Cols = {{"ID", std::to_string(m.Id)}, {"R", m.R}, {"K", m.K}, {"NAME", m.Name}};
         r.Names.push_back(m.Name);
+        r.IdSum = m.Id;
       }
     } else if (Current == 1 && BPos < B.size()) {
       r.Cols = {{"V", B[BPos].V}};
@@ -451,7 +455,7 @@ class TWalker {
     }
     if (EndOfData) {
       PackPending = false;
-      return FieldKey(row, packed ? *packed : row);
+      return RowColumns(row, packed ? *packed : row);
     }
     do {
       TRow record = Record();
@@ -459,11 +463,11 @@ class TWalker {
       AdvanceSources();
       EndOfData = MainAtEnd();
       PackPending = C.Packing;
-      if (!C.Packing) return FieldKey(record, record);
+      if (!C.Packing) return RowColumns(record, record);
       // A main record after a main record with another key starts the next row.
       if (reads >= 1 && Previous == 0 && Text(record.Get("K")) != Text(packed->Get("K"))) {
         Held = record;
-        return FieldKey(row, *packed);
+        return RowColumns(row, *packed);
       }
       ++reads;
       if (!packed) {
@@ -471,21 +475,24 @@ class TWalker {
         row = record;
       } else {
         row.Names.insert(row.Names.end(), record.Names.begin(), record.Names.end());
+        if (record.IdSum) row.IdSum = row.IdSum.value_or(0) + *record.IdSum;
         row.Vs.insert(row.Vs.end(), record.Vs.begin(), record.Vs.end());
         if (!row.Get("V")) row.Cols["V"] = record.Get("V");
       }
       PackPending = false;
     } while (!EndOfData);
-    return FieldKey(row, *packed);
+    return RowColumns(row, *packed);
   }
 
-  // The row's FieldVal key: the main source's field where the source stands when the row's
-  // columns are computed, after the move (at its end, on its last record). Computed before the
-  // move (the engine's keys for a table bound to a level), it is the record's own (on a nested
-  // row, its main record's; packed, the row's first record's).
-  TRow FieldKey(TRow row, const TRow& first) const {
+  // The columns the row computes once it is read. Its FieldVal key: the main source's field where
+  // the source stands when the row's columns are computed, after the move (at its end, on its last
+  // record); computed before the move (the engine's keys for a table bound to a level), the
+  // record's own (on a nested row, its main record's; packed, the row's first record's). A packed
+  // row's id is the sum of its records' (what a statement naming it reads).
+  TRow RowColumns(TRow row, const TRow& first) const {
     if (!EarlyKeys()) row.Cols["G"] = MainFields().Get("K");
     else row.Cols["G"] = first.Get("G");
+    if (C.Packing && row.IdSum) row.Cols["ID"] = std::to_string(*row.IdSum);
     return row;
   }
   bool EarlyKeys() const { return S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0; }
@@ -557,7 +564,7 @@ class TWalker {
       return t;
     };
     if (C.Packing) {
-      s = join(row.Names) + " " + join(row.Vs);
+      s = (row.IdSum ? std::to_string(*row.IdSum) : std::string()) + " " + join(row.Names) + " " + join(row.Vs);
     } else {
       s = Text(row.Get("NAME")) + " " + Text(row.Get("V")) + " " + Text(row.Get("W"));
     }
