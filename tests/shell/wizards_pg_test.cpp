@@ -323,6 +323,113 @@ TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNoth
   EXPECT_EQ(Read("SELECT count(*) FROM employees WHERE fullname = '" + name + "'"), "0");
 }
 
+// A wizard whose step shows the employees' list itself: a row the user begins there (Insert) is the
+// walk's as much as one its start appended. Tab through every cell, Down, a click on another
+// record and Ctrl+S leave the server as it was (a second connection counts the rows after each
+// step), and so does the next step; "Выход" drops the row. Walked again, the same row closed with
+// the window's close box leaves nothing either, and the list is in browse afterwards.
+TEST_F(PgDemoWizards, ARowBegunInsideAStepReachesNobodyAndExitOrTheCloseBoxLeaveNothing) {
+  const std::string name = "Начатый В Шаге";
+  test::TAtEnd cleanup{[this, name] { Exec("DELETE FROM employees WHERE fullname = '" + name + "'"); }};
+  TClientForm* f = OpenBook("Сотрудники");
+  ASSERT_NE(f, nullptr);
+  auto* employees = Cast<TGridFrame>(testing::FindControl(BrowForm, "EmployeesGrid"));
+  ASSERT_NE(employees, nullptr);
+  TDataSource* source = employees->DBGrid->DataSource();
+  TDataSet* list = source->DataSet();
+  ASSERT_EQ(list->State(), dsBrowse);
+  ASSERT_GE(list->RecordCount(), 2);
+  auto* wiz = New<TWiz>(f);
+  wiz->SetCaption("Приём списком");
+  auto* listStep = New<TWizForm>(wiz);
+  listStep->SetWizCaption("Список");
+  auto* grid = New<TQORDBGrid>(listStep);
+  grid->SetParent(listStep->ClientPanel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(source);
+  New<TWizForm>(wiz)->SetWizCaption("Готово");
+  const std::string countQuery = "SELECT count(*) FROM employees";
+  const std::string before = Read(countQuery);
+  // Insert on the list's grid, the row filled enough for the server to take it, then every key
+  // and click that leaves a row elsewhere.
+  auto beginRow = [&] {
+    grid->SetFocus();
+    testing::PressKey(grid, VK_INSERT);
+    testing::ProcessEvents();
+    ASSERT_EQ(list->State(), dsInsert);
+    list->FieldByName("FULLNAME")->SetAsString(name);
+    list->FieldByName("DEPTID")->SetAsInteger(3);
+  };
+  // Where the keys go: the open cell editor, else the grid.
+  auto keyTarget = [&]() -> TWinControl* {
+    if (grid->EditorMode() && grid->InplaceEditor()) return grid->InplaceEditor();
+    return grid;
+  };
+  std::vector<std::string> counts;
+  std::string question;
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_EQ(step, listStep) << testing::DescribeForm(m);
+    beginRow();
+    for (int i = 0; i < grid->Columns()->Count() + 2; ++i) testing::PressKey(keyTarget(), VK_TAB);
+    testing::PressKey(keyTarget(), VK_DOWN);
+    testing::ProcessEvents();
+    const TRect other = grid->CellRect(grid->FixedCols() + 1, grid->FixedRows() + 1);
+    testing::ClickAt(grid, TPoint{(other.Left + other.Right) / 2, (other.Top + other.Bottom) / 2});
+    testing::PressKey(keyTarget(), 'S', TShiftState{ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_EQ(list->State(), dsInsert) << "the row begun in the step left its insert";
+    EXPECT_EQ(list->FieldByName("FULLNAME")->AsString(), name);
+    counts.push_back(Read(countQuery));
+    testing::Click(step->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    EXPECT_EQ(step->WizCaption(), "Готово");
+    counts.push_back(Read(countQuery));
+    testing::AnswerModal([&question](TCustomForm* box) {
+      question = testing::DescribeForm(box);
+      box->SetModalResult(mrYes);
+    });
+    testing::Click(step->CancelSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_EQ(counts, (std::vector<std::string>{before, before}));
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(Read(countQuery), before) << "\"Выход\" left the row";
+
+  // The window's close box on the step that holds the row.
+  question.clear();
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_EQ(step, listStep) << testing::DescribeForm(m);
+    beginRow();
+    testing::PressKey(keyTarget(), VK_DOWN);
+    testing::ProcessEvents();
+    EXPECT_EQ(Read(countQuery), before);
+    testing::AnswerModal([&question](TCustomForm* box) {
+      question = testing::DescribeForm(box);
+      box->SetModalResult(mrYes);
+    });
+    step->NativeClose();
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(Read(countQuery), before) << "the close box left the row";
+  EXPECT_EQ(Read("SELECT count(*) FROM employees WHERE fullname = '" + name + "'"), "0");
+  // Nothing of the walks stays held: the list saves again.
+  list->Insert();
+  list->FieldByName("FULLNAME")->SetAsString(name);
+  list->FieldByName("DEPTID")->SetAsInteger(3);
+  list->Post();
+  EXPECT_EQ(Read("SELECT count(*) FROM employees WHERE fullname = '" + name + "'"), "1");
+}
+
 // "Печать отчётов объекта" in the counterparties' view: filed under "Печать" (a menu item, no
 // tool button); its first step lists every report, its second the objects of the report chosen.
 // No native step sets the module's Tag from the chosen row: the test sets it, as a script will.
