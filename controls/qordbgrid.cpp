@@ -809,8 +809,16 @@ void TQORGridDataLink::DataSetChanged() {
   Grid->DataChanged();
   Modified = false;
   Grid->SyncWithData();
-  if (Active() && Grid->Focused() && Grid->EditorMode() && Grid->InplaceEditor())
-    Grid->InplaceEditor()->UpdateContents();
+  if (!Active() || !Grid->EditorMode() || !Grid->InplaceEditor()) return;
+  // Text typed into a row that went behind the cell's back (a refused row given up by its post, a
+  // cancel from elsewhere) closes the open cell, focused or not: it must not stay there to be
+  // written into the record the list is on now.
+  TGridVector* v = Grid->CurrentVector();
+  if (!Editing() && v && Grid->InplaceEditor()->GetText() != v->GetEditText()) {
+    Grid->HideEditor();
+    return;
+  }
+  if (Grid->Focused()) Grid->InplaceEditor()->UpdateContents();
 }
 
 void TQORGridDataLink::DataSetScrolled(int Distance) { Grid->Scroll(Distance); }

@@ -50,6 +50,8 @@ class TWizCardForm : public TWizForm {
   // The grids' column settings, once the form text is read.
   void AfterConstruction() override;
   void BeforeDestruction() override;
+  // A card saves each answer, and the transition it leads to, as the user gives them.
+  bool HoldsItsLists() const override { return false; }
 
   TAlignedBitBtn* NextStateBtn = nullptr;
   TPanel* NextStatePanel = nullptr;

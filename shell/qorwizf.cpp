@@ -254,15 +254,15 @@ std::int32_t TWiz::AcceptIt(TYA*) {
   }
 }
 
-void TWiz::HoldPendingRows(TCustomForm* Step) {
-  auto* form = Cast<TWinControl>(Step);
+void TWiz::HoldStepLists(TCustomForm* Step) {
+  auto* form = Cast<TWizForm>(Step);
+  if (!form || !form->HoldsItsLists()) return;
   std::vector<TWeakRef> grids;
   CollectControls<TQORCustomDBGrid>(form, grids);
   for (auto& ref : grids) {
     TDataSet* ds = GridDataSet(Alive<TQORCustomDBGrid>(ref));
-    if (!ds || (ds->State() != dsEdit && ds->State() != dsInsert)) continue;
-    if (std::any_of(FHeld.begin(), FHeld.end(), [ds](const TWeakRef& r) { return r.Get() == ds; })) continue;
-    ds->HoldPosts();
+    if (!ds || std::any_of(FHeld.begin(), FHeld.end(), [ds](const TWeakRef& r) { return r.Get() == ds; })) continue;
+    if (!FHeldLetGo) ds->HoldPosts();
     FHeld.emplace_back(ds);
   }
 }
@@ -277,13 +277,8 @@ void TWiz::LetHeldRowsGo() {
 void TWiz::HoldRowsAgain() {
   if (!FHeldLetGo) return;
   FHeldLetGo = false;
-  std::vector<TWeakRef> still;
   for (auto& ref : FHeld)
-    if (auto* ds = Alive<TDataSet>(ref); ds && (ds->State() == dsEdit || ds->State() == dsInsert)) {
-      ds->HoldPosts();
-      still.push_back(ref);
-    }
-  FHeld = std::move(still);
+    if (auto* ds = Alive<TDataSet>(ref)) ds->HoldPosts();
 }
 
 void TWiz::SettleHeldRows(bool Confirmed) {
@@ -319,12 +314,15 @@ std::int32_t TWiz::Walk() {
   };
   TModalResult r = mrNone;
   try {
+    // From here the lists of the steps are the walk's (also those of steps not reached yet: a
+    // script of an earlier step may write into them).
+    for (int i = 0; i < FormCount(); ++i) HoldStepLists(GetForm(i));
     TWeakRef form(f);
     while ((r == mrNone || r == mrYes || r == mrNo) && form.Get()) {
       f = Alive<TCustomForm>(form);
       if (f->FormStyle() == fsMDIChild) break;
       f->Hide();
-      HoldPendingRows(f);
+      HoldStepLists(f);  // a grid its scripts placed since
       r = f->ShowModal();
       // A step freed by its own scripts ends the walk: nothing of it is read again.
       if (!form.Get() || !self.Get()) break;

@@ -60,11 +60,13 @@ class TWiz : public TQORPack {
   // The first step form takes the start action and files it on the host's action bar.
   void PlaceStartAction(TWizForm* Form);
 
-  // The rows a walk holds: a row in edit in a grid of a step when the step shows is the wizard's
-  // until the user confirms the last step; nothing posts it before (a move, a key, a script), so
-  // nothing reaches another user. The last step's Next lets them go for its own handlers, and
-  // holds again what they leave in edit without finishing the walk.
-  void HoldPendingRows(TCustomForm* Step);
+  // What a walk holds: the lists of every grid on its steps are the wizard's from the start of the
+  // walk until the user confirms its last step. No row of theirs is posted before (a move, a key,
+  // a click on another record, a script), whether it was begun before the walk or inside a step,
+  // so nothing reaches another user; a walk that ends unconfirmed drops what they hold in edit.
+  // The last step's Next lets them go for its own handlers, and holds them again when these do
+  // not finish the walk. A step that saves as the user works (HoldsItsLists false) is left out.
+  void HoldStepLists(TCustomForm* Step);
   void LetHeldRowsGo();
   void HoldRowsAgain();
 
@@ -123,6 +125,8 @@ class TWizForm : public TUtilForm {
   void SetWizCaption(const std::string& Value);
   void ApplyWizCaption();
   bool WizEnabled() { return GetWizEnabled(); }
+  // Whether the walk holds the lists of the step's grids until the user confirms its last step.
+  virtual bool HoldsItsLists() const { return true; }
 
   virtual std::string GetScriptsCategory() { return "Сценарии"; }
   virtual bool GetWizEnabled();

@@ -736,8 +736,22 @@ void TDataSet::Post() {
     } catch (ESqlError& E) {
       if (E.SqlState() != "42501") throw;
       const std::string values = RowValuesText(this);
-      Cancel();
-      if (!values.empty()) E.SetMessage(E.Message() + "\nЗапись отменена, её значения: " + values);
+      // The refusal is what the user must read: a cancel that fails too (a handler, a lost line
+      // while a list re-reads) is told after it, never instead of it.
+      std::string failed;
+      try {
+        Cancel();
+      } catch (const std::exception& C) {
+        failed = C.what();
+        if (failed.empty()) failed = "ошибка без текста";
+      }
+      const bool givenUp = FState != dsEdit && FState != dsInsert;
+      std::string text = E.Message();
+      if (!givenUp) text += "\nЗапись не отменена";
+      else if (!values.empty() || !failed.empty()) text += "\nЗапись отменена";
+      if (!values.empty()) text += ", её значения: " + values;
+      if (!failed.empty()) text += "\n" + std::string(givenUp ? "После отмены: " : "Отмена не удалась: ") + failed;
+      E.SetMessage(text);
       throw;
     }
     SetState(dsBrowse);

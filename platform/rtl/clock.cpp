@@ -25,10 +25,16 @@ void Sleep(std::uint32_t ms) { Clock()->Sleep(ms); }
 
 namespace {
 thread_local int tStatementWaits = 0;
+thread_local std::uint64_t tWaitsBegun = 0;
 }  // namespace
 
-TStatementWaitMark::TStatementWaitMark() noexcept { ++tStatementWaits; }
+TStatementWaitMark::TStatementWaitMark() noexcept {
+  ++tStatementWaits;
+  NoteWaitBegun();
+}
 TStatementWaitMark::~TStatementWaitMark() { --tStatementWaits; }
 int StatementWaits() noexcept { return tStatementWaits; }
+std::uint64_t WaitsBegun() noexcept { return tWaitsBegun; }
+void NoteWaitBegun() noexcept { ++tWaitsBegun; }
 
 }  // namespace qor

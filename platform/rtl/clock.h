@@ -44,6 +44,7 @@ void Sleep(std::uint32_t ms);
 // asks a waiter, which may repaint windows), nothing else may reach its connection. The drivers
 // mark their waits; the window layer's one rule for what waits (TWait, platform/widgets/wait.h)
 // counts a statement's wait as a wait of its own, begun inside the waits that ran when it began.
+// A mark is a wait begun (WaitsBegun) as much as a TWait is.
 class TStatementWaitMark {
  public:
   TStatementWaitMark() noexcept;
@@ -53,5 +54,9 @@ class TStatementWaitMark {
 };
 // How many statements wait on this thread now (nested waits count each).
 int StatementWaits() noexcept;
+// How many waits of any kind (a statement's, a modal form's, a question, a TWait) have begun on
+// this thread so far: a mouse press held while one began is over. TWait notes its own.
+std::uint64_t WaitsBegun() noexcept;
+void NoteWaitBegun() noexcept;
 
 }  // namespace qor

@@ -1039,7 +1039,6 @@ bool TApplication::DeliverPostedMessages() {
 // ---------------------------------------------------------------------------------------------
 namespace {
 TWait* gWait = nullptr;
-std::uint64_t gWaitsBegun = 0;
 
 // The window a component lives in: a control's form, else the first form among its owners.
 const TCustomForm* WindowOf(const TComponent* c) {
@@ -1055,10 +1054,10 @@ const TCustomForm* WindowOf(const TComponent* c) {
 TWait::TWait(TCustomForm* window, TCustomForm* also)
     : FWindow(window), FAlso(also), FFormsBefore(gFormsMade), FStatements(StatementWaits()), FOuter(gWait) {
   gWait = this;
-  ++gWaitsBegun;
+  NoteWaitBegun();
 }
 
-std::uint64_t TWait::Begun() noexcept { return gWaitsBegun; }
+std::uint64_t TWait::Begun() noexcept { return WaitsBegun(); }
 
 TWait::~TWait() {
   gWait = FOuter;

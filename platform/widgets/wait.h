@@ -43,8 +43,9 @@ class TWait {
   // behind (no handler runs; a release only ends its press, TControl::CancelMode). Judged as
   // TurnedAway judges, without bringing anything forward.
   static bool Unheard(const TControl* c);
-  // How many waits have begun so far: a press held while one began is over (TWinControl's mouse
-  // input ends it without its effect).
+  // How many waits of any kind, statements' waits too, have begun so far (WaitsBegun,
+  // platform/rtl/clock.h): a press held while one began is over (TWinControl's mouse input ends it
+  // without its effect).
   static std::uint64_t Begun() noexcept;
 
  private:

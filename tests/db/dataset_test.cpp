@@ -316,6 +316,52 @@ TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays)
   }
 }
 
+// A rights refusal whose own cancel fails (a handler before or after it, a list that cannot be read
+// again) still reaches the user as the server's refusal: the cancel's failure is told after it, and
+// the message says whether the row went.
+TEST_F(DataSetTest, ARightsRefusalWhoseCancelFailsIsStillTheRefusal) {
+  const std::string refusal = "Недостаточно прав: изменять справочник «Люди» может только администратор";
+  ds->OnPostError = Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) {
+    throw ESqlError(refusal, "42501");
+  });
+  const std::string lost = "Соединение с сервером потеряно";
+  struct Case {
+    bool before;  // the cancel fails before the row goes (BeforeCancel), else after (AfterCancel)
+    TDataSetState after;
+    std::string message;
+  };
+  const Case cases[] = {
+      {true, dsInsert, refusal + "\nЗапись не отменена, её значения: NAME: Новый\nОтмена не удалась: " + lost},
+      {false, dsBrowse, refusal + "\nЗапись отменена, её значения: NAME: Новый\nПосле отмены: " + lost},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.before ? "before" : "after");
+    auto fail = Handler<TDataSetNotifyEvent>([&](TDataSet*) { throw EDatabaseError(lost); });
+    ds->BeforeCancel = c.before ? fail : TDataSetNotifyEvent{};
+    ds->AfterCancel = c.before ? TDataSetNotifyEvent{} : fail;
+    ds->Append();
+    ds->FieldByName("ID")->Clear();
+    ds->FieldByName("NAME")->SetAsString("Новый");
+    std::string message, sqlState;
+    try {
+      ds->Post();
+      ADD_FAILURE() << "posted";
+    } catch (const ESqlError& e) {
+      message = e.Message();
+      sqlState = e.SqlState();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the refusal was lost behind: " << e.what();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(sqlState, "42501");
+    EXPECT_EQ(ds->State(), c.after);
+    ds->BeforeCancel = {};
+    ds->AfterCancel = {};
+    ds->Cancel();
+    EXPECT_EQ(ds->RecordCount(), 5);
+  }
+}
+
 // A held row is not left by a move, changed or not, nor posted; Cancel drops it; once released it
 // posts.
 TEST_F(DataSetTest, AHeldRowIsNotPostedUntilReleased) {

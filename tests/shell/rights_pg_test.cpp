@@ -20,6 +20,8 @@
 #include "shell/qorbrowf.h"
 #include "shell/qorgridfr.h"
 #include "shell/qormdm.h"
+#include "shell/qorrecgridfr.h"
+#include "shell/qortabfr.h"
 #include "tests/shell/pgbrowserbase.h"
 #include "tests/shell/statusspy.h"
 
@@ -151,9 +153,10 @@ TEST_F(PgRights, AnExecutorDeniedCreatingGetsNoNewRowAndIsTold) {
 }
 
 // A right taken away after the list was read: the client offers the new row, the server refuses it
-// for want of rights at the post. Whatever posts it (Ctrl+S, Down, a paste) the row is given up:
-// the box gives the server's Russian text and what the row held, nothing stays pending, and closing
-// asks nothing.
+// for want of rights at the post. Whatever posts it (Ctrl+S, Down, a paste, Ctrl+S on the record
+// card "Карточка" on the list's other tab) the row is given up: the box gives the server's Russian
+// text and what the row held, nothing stays pending in the list or its card, and closing asks
+// nothing.
 TEST_F(PgRights, ARowTheServerRefusesForRightsIsGivenUpWithItsTextInTheMessage) {
   const std::string before = Clients();
   const std::string grant =
@@ -186,14 +189,30 @@ TEST_F(PgRights, ARowTheServerRefusesForRightsIsGivenUpWithItsTextInTheMessage) 
       F->SetModalResult(mrOk);
     });
   };
+  // The card on the list's other tab, over the same list.
+  auto* card = Cast<TRecGridFrame>(testing::FindControl(BrowForm, "ClientCard"));
+  auto* tabs = Cast<TTabFrame>(testing::FindControl(BrowForm, "ClientsTabs"));
+  ASSERT_NE(card, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_NE(card->DBGrid->DataSource(), nullptr);
+  EXPECT_EQ(card->DBGrid->DataSource()->DataSet(), ds) << "the card shows the list's row";
+  auto toPage = [&](TQORCustomDBGrid* on) {
+    for (int i = 0; i < tabs->PageControl->PageCount(); ++i)
+      if (testing::FindControl(tabs->PageControl->Pages(i), static_cast<TComponent*>(on)->Name()) == on)
+        tabs->PageControl->SetActivePage(tabs->PageControl->Pages(i));
+    testing::ProcessEvents();
+    on->SetFocus();
+  };
   struct Road {
     const char* what;
     std::function<void()> post;
     const char* typed;
+    TQORCustomDBGrid* on;  // where the row is typed (nil: the paste makes its own)
   };
   const Road roads[] = {
-      {"Ctrl+S", [&] { Press(grid, 'S', TShiftState{ssCtrl}); }, "Тест Иванова"},
-      {"Down", [&] { Press(grid, VK_DOWN); }, "Тест Иванова"},
+      {"Ctrl+S", [&] { Press(grid, 'S', TShiftState{ssCtrl}); }, "Тест Иванова", grid},
+      {"Down", [&] { Press(grid, VK_DOWN); }, "Тест Иванова", grid},
+      {"the card's Ctrl+S", [&] { Press(card->DBGrid, 'S', TShiftState{ssCtrl}); }, "Карточка Ивановой", card->DBGrid},
       // A paste: its first row refused, the paste stops there and leaves nothing.
       {"paste",
        [&] {
@@ -205,14 +224,15 @@ TEST_F(PgRights, ARowTheServerRefusesForRightsIsGivenUpWithItsTextInTheMessage) 
            box = E.Message();
          }
        },
-       "Вставленный 1"},
+       "Вставленный 1", nullptr},
   };
   for (const Road& road : roads) {
     SCOPED_TRACE(road.what);
     box.clear();
     offer();
-    if (std::string(road.what) != "paste") {
-      TypeNewRow(grid, road.typed);
+    toPage(road.on ? road.on : grid);
+    if (road.on) {
+      TypeNewRow(road.on, road.typed);
       answer();
     }
     road.post();
@@ -222,6 +242,16 @@ TEST_F(PgRights, ARowTheServerRefusesForRightsIsGivenUpWithItsTextInTheMessage) 
     EXPECT_EQ(ds->RecordCount(), rows);
     if (std::string(road.what) == "Down") {
       EXPECT_TRUE(Grab(BrowForm, "rights-refused-insert.png"));
+    }
+    if (road.on == card->DBGrid) {
+      // Nothing of the row that went stays in the card's cell: it closed, and Enter, Enter there
+      // changes no client.
+      EXPECT_FALSE(card->DBGrid->EditorMode()) << card->DBGrid->InplaceEditor()->GetText();
+      Press(card->DBGrid, VK_RETURN);
+      Press(card->DBGrid, VK_RETURN);
+      Press(card->DBGrid, VK_ESCAPE);
+      EXPECT_EQ(Clients(), before);
+      EXPECT_TRUE(Grab(BrowForm, "rights-refused-card.png"));
     }
   }
   EXPECT_FALSE(TMainDM::HasRowsInEdit(BrowForm));

@@ -90,6 +90,25 @@ class PgDemoWizards : public test::PgBrowserBase {
     EXPECT_NE(grid, nullptr) << Name;
     return grid;
   }
+  // The next box is answered with Result; Seen keeps what it said.
+  static void AnswerBox(std::string& Seen, TModalResult Result) {
+    testing::AnswerModal([&Seen, Result](TCustomForm* box) {
+      Seen = testing::DescribeForm(box);
+      box->SetModalResult(Result);
+    });
+  }
+  // The employees the server holds, as a second connection counts them.
+  std::string Employees() const { return Read("SELECT count(*) FROM employees"); }
+  std::string EmployeesNamed(const std::string& Name) const {
+    return Read("SELECT count(*) FROM employees WHERE fullname = '" + Name + "'");
+  }
+  // "Новый сотрудник" of the employees' book, kwt logged in (nil when not found); the employees of
+  // that name go at the test's end.
+  TWiz* NewEmployeeWizard(const std::string& Name, test::TAtEnd& Cleanup) {
+    Cleanup.Run = [this, Name] { Exec("DELETE FROM employees WHERE fullname = '" + Name + "'"); };
+    TClientForm* f = OpenBook("Сотрудники");
+    return f ? Wizard(f, "Новый сотрудник") : nullptr;
+  }
   static std::vector<std::string> Column(TDataSet* DataSet, const std::string& Field) {
     std::vector<std::string> out;
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) out.push_back(DataSet->FieldByName(Field)->AsString());
@@ -210,10 +229,7 @@ TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
     ASSERT_NE(grid, nullptr);
     grid->DataSource()->DataSet()->FieldByName("FULLNAME")->SetAsString("Отменённый Сотрудник");
     grid->SetFocus();
-    testing::AnswerModal([&escapeQuestion](TCustomForm* box) {
-      escapeQuestion = testing::DescribeForm(box);
-      box->SetModalResult(mrNo);
-    });
+    AnswerBox(escapeQuestion, mrNo);
     testing::PressKey(grid, VK_ESCAPE);
     EXPECT_EQ(m->ModalResult(), mrNone);
     EXPECT_EQ(grid->DataSource()->DataSet()->State(), dsInsert);
@@ -221,10 +237,7 @@ TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
     testing::AnswerModal([&question](TCustomForm* next) {
       auto* step = Cast<TWizTreeForm>(next);
       ASSERT_NE(step, nullptr) << testing::DescribeForm(next);
-      testing::AnswerModal([&question](TCustomForm* box) {
-        question = testing::DescribeForm(box);
-        box->SetModalResult(mrYes);
-      });
+      AnswerBox(question, mrYes);
       testing::Click(step->CancelSpeedBtn);
     });
     testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
@@ -244,13 +257,10 @@ TEST_F(PgDemoWizards, NewEmployeeCancelledLeavesNothingBehind) {
 // refused in a box that says so; "Выход" then leaves nothing.
 TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNothing) {
   const std::string name = "Удержанный Сотрудник";
-  test::TAtEnd cleanup{[this, name] { Exec("DELETE FROM employees WHERE fullname = '" + name + "'"); }};
-  TClientForm* f = OpenBook("Сотрудники");
-  ASSERT_NE(f, nullptr);
-  TWiz* wiz = Wizard(f, "Новый сотрудник");
+  test::TAtEnd cleanup;
+  TWiz* wiz = NewEmployeeWizard(name, cleanup);
   ASSERT_NE(wiz, nullptr);
-  const std::string countQuery = "SELECT count(*) FROM employees";
-  const std::string before = Read(countQuery);
+  const std::string before = Employees();
   std::vector<std::string> counts;  // the server's count after each step's keys
   std::string refusal, question;
   auto keys = [&](TQORCustomDBGrid* grid, std::initializer_list<std::uint16_t> pressed, int times) {
@@ -271,7 +281,7 @@ TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNoth
     testing::PressKey(grid, 'S', TShiftState{ssCtrl});
     testing::ProcessEvents();
     EXPECT_EQ(ds->State(), dsInsert) << "the row left its insert on the record step";
-    counts.push_back(Read(countQuery));
+    counts.push_back(Employees());
     testing::Click(step->OkSpeedBtn);
   });
   testing::AnswerModal([&](TCustomForm* m) {
@@ -283,7 +293,7 @@ TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNoth
     ASSERT_NE(sales, nullptr);
     step->DBTreeView->SetSelected(sales);
     testing::ProcessEvents();
-    counts.push_back(Read(countQuery));
+    counts.push_back(Employees());
     testing::Click(step->OkSpeedBtn);
   });
   testing::AnswerModal([&](TCustomForm* m) {
@@ -298,20 +308,14 @@ TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNoth
     keys(grid, {VK_TAB}, 3);
     testing::PressKey(grid, 'S', TShiftState{ssCtrl});
     EXPECT_EQ(ds->State(), dsInsert) << "the row left its insert on the check step";
-    counts.push_back(Read(countQuery));
+    counts.push_back(Employees());
     grid->SelectVector(salary->Index());
-    testing::AnswerModal([&refusal](TCustomForm* box) {
-      refusal = testing::DescribeForm(box);
-      box->SetModalResult(mrOk);
-    });
+    AnswerBox(refusal, mrOk);
     testing::TypeText(grid, "1");
     testing::ProcessEvents();
     EXPECT_EQ(ds->FieldByName("SALARY")->AsFloat(), 1000.0);
     test::Grab(step, "wizard-employee-held-check.png");
-    testing::AnswerModal([&question](TCustomForm* box) {
-      question = testing::DescribeForm(box);
-      box->SetModalResult(mrYes);
-    });
+    AnswerBox(question, mrYes);
     testing::Click(step->CancelSpeedBtn);
   });
   wiz->StartAction()->Execute();
@@ -319,8 +323,152 @@ TEST_F(PgDemoWizards, NewEmployeeReachesNobodyBeforeTheLastNextAndExitLeavesNoth
   EXPECT_EQ(counts, (std::vector<std::string>{before, before, before}));
   EXPECT_NE(refusal.find("Значение поля «Оклад» здесь изменить нельзя"), std::string::npos) << refusal;
   EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
-  EXPECT_EQ(Read(countQuery), before) << "\"Выход\" left the employee";
-  EXPECT_EQ(Read("SELECT count(*) FROM employees WHERE fullname = '" + name + "'"), "0");
+  EXPECT_EQ(Employees(), before) << "\"Выход\" left the employee";
+  EXPECT_EQ(EmployeesNamed(name), "0");
+}
+
+// A value the record step cannot take is refused where the user sees it: "12abc" typed into the
+// salary's cell stays there whole (no letter dropped unseen), Next says why in a box and keeps the
+// step with the text in its cell, and nothing reaches the server; "Выход" then leaves nothing.
+TEST_F(PgDemoWizards, AValueTheRecordStepRefusesIsToldAndKeptInItsCell) {
+  const std::string name = "Отказанный Оклад";
+  test::TAtEnd cleanup;
+  TWiz* wiz = NewEmployeeWizard(name, cleanup);
+  ASSERT_NE(wiz, nullptr);
+  const std::string before = Employees();
+  std::string typed, box, kept, question;
+  TModalResult afterNext = mrNone;
+  testing::AnswerModal([&](TCustomForm* m) {
+    TWizForm* step = nullptr;
+    TQORDBRecGrid* grid = StepGrid(m, "PersonGrid", step);
+    if (!grid) return;
+    grid->DataSource()->DataSet()->FieldByName("FULLNAME")->SetAsString(name);
+    TQORDBVector* salary = Vector(grid, "SALARY");
+    ASSERT_NE(salary, nullptr);
+    grid->SetFocus();
+    grid->SelectVector(salary->Index());
+    testing::PressKey(grid, VK_F2);
+    ASSERT_NE(grid->InplaceEditor(), nullptr);
+    testing::PressKey(grid->InplaceEditor(), VK_END);
+    testing::TypeText(grid->InplaceEditor(), "12abc");
+    typed = grid->InplaceEditor()->Caption();
+    AnswerBox(box, mrOk);
+    testing::Click(step->OkSpeedBtn);
+    testing::ProcessEvents();
+    afterNext = step->ModalResult();
+    kept = grid->EditorMode() ? grid->InplaceEditor()->Caption() : std::string("(cell closed)");
+    AnswerBox(question, mrYes);
+    testing::Click(step->CancelSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_NE(typed.find("12abc"), std::string::npos) << typed;
+  EXPECT_NE(box.find("12abc"), std::string::npos) << box;
+  EXPECT_NE(box.find("ожидается число"), std::string::npos) << box;
+  EXPECT_EQ(afterNext, mrNone) << "Next left the step with a value it refused";
+  EXPECT_NE(kept.find("12abc"), std::string::npos) << kept;
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(Employees(), before);
+}
+
+// A wizard whose step shows the employees' list itself: a row the user begins there (Insert) is the
+// walk's as much as one its start appended. Tab through every cell, Down, a click on another
+// record and Ctrl+S leave the server as it was (a second connection counts the rows after each
+// step), and so does the next step; "Выход" drops the row. Walked again, the same row closed with
+// the window's close box leaves nothing either, and the list is in browse afterwards.
+TEST_F(PgDemoWizards, ARowBegunInsideAStepReachesNobodyAndExitOrTheCloseBoxLeaveNothing) {
+  const std::string name = "Начатый В Шаге";
+  test::TAtEnd cleanup;
+  ASSERT_NE(NewEmployeeWizard(name, cleanup), nullptr);
+  TClientForm* f = Frame();
+  auto* employees = Cast<TGridFrame>(testing::FindControl(BrowForm, "EmployeesGrid"));
+  ASSERT_NE(employees, nullptr);
+  TDataSource* source = employees->DBGrid->DataSource();
+  TDataSet* list = source->DataSet();
+  ASSERT_EQ(list->State(), dsBrowse);
+  ASSERT_GE(list->RecordCount(), 2);
+  auto* wiz = New<TWiz>(f);
+  wiz->SetCaption("Приём списком");
+  auto* listStep = New<TWizForm>(wiz);
+  listStep->SetWizCaption("Список");
+  auto* grid = New<TQORDBGrid>(listStep);
+  grid->SetParent(listStep->ClientPanel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(source);
+  New<TWizForm>(wiz)->SetWizCaption("Готово");
+  const std::string before = Employees();
+  // Insert on the list's grid, the row filled enough for the server to take it, then every key
+  // and click that leaves a row elsewhere.
+  auto beginRow = [&] {
+    grid->SetFocus();
+    testing::PressKey(grid, VK_INSERT);
+    testing::ProcessEvents();
+    ASSERT_EQ(list->State(), dsInsert);
+    list->FieldByName("FULLNAME")->SetAsString(name);
+    list->FieldByName("DEPTID")->SetAsInteger(3);
+  };
+  // Where the keys go: the open cell editor, else the grid.
+  auto keyTarget = [&]() -> TWinControl* {
+    if (grid->EditorMode() && grid->InplaceEditor()) return grid->InplaceEditor();
+    return grid;
+  };
+  std::vector<std::string> counts;
+  std::string question;
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_EQ(step, listStep) << testing::DescribeForm(m);
+    beginRow();
+    for (int i = 0; i < grid->Columns()->Count() + 2; ++i) testing::PressKey(keyTarget(), VK_TAB);
+    testing::PressKey(keyTarget(), VK_DOWN);
+    testing::ProcessEvents();
+    const TRect other = grid->CellRect(grid->FixedCols() + 1, grid->FixedRows() + 1);
+    testing::ClickAt(grid, TPoint{(other.Left + other.Right) / 2, (other.Top + other.Bottom) / 2});
+    testing::PressKey(keyTarget(), 'S', TShiftState{ssCtrl});
+    testing::ProcessEvents();
+    EXPECT_EQ(list->State(), dsInsert) << "the row begun in the step left its insert";
+    EXPECT_EQ(list->FieldByName("FULLNAME")->AsString(), name);
+    counts.push_back(Employees());
+    testing::Click(step->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_NE(step, nullptr) << testing::DescribeForm(m);
+    EXPECT_EQ(step->WizCaption(), "Готово");
+    counts.push_back(Employees());
+    AnswerBox(question, mrYes);
+    testing::Click(step->CancelSpeedBtn);
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_EQ(counts, (std::vector<std::string>{before, before}));
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(Employees(), before) << "\"Выход\" left the row";
+
+  // The window's close box on the step that holds the row.
+  question.clear();
+  testing::AnswerModal([&](TCustomForm* m) {
+    auto* step = Cast<TWizForm>(m);
+    ASSERT_EQ(step, listStep) << testing::DescribeForm(m);
+    beginRow();
+    testing::PressKey(keyTarget(), VK_DOWN);
+    testing::ProcessEvents();
+    EXPECT_EQ(Employees(), before);
+    AnswerBox(question, mrYes);
+    step->NativeClose();
+  });
+  wiz->StartAction()->Execute();
+  testing::ProcessEvents();
+  EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+  EXPECT_EQ(list->State(), dsBrowse);
+  EXPECT_EQ(Employees(), before) << "the close box left the row";
+  EXPECT_EQ(EmployeesNamed(name), "0");
+  // Nothing of the walks stays held: the list saves again.
+  list->Insert();
+  list->FieldByName("FULLNAME")->SetAsString(name);
+  list->FieldByName("DEPTID")->SetAsInteger(3);
+  list->Post();
+  EXPECT_EQ(EmployeesNamed(name), "1");
 }
 
 // "Печать отчётов объекта" in the counterparties' view: filed under "Печать" (a menu item, no

@@ -50,6 +50,34 @@ class PgWizCardRoad : public PgBrowserBase {
   }
 };
 
+// The card saves an answer as it is given, also when its wizard runs it: the walk holds no list of
+// the card's (a wizard step whose lists stay the wizard's until its end would swallow the post).
+TEST_F(PgWizCardRoad, TheCardStartedByItsWizardPostsAnAnswerAsItIsGiven) {
+  TClientForm* f = OpenLetter();
+  ASSERT_NE(f, nullptr);
+  TToolButton* button = WizardButton(f, "Карточка документа");
+  ASSERT_NE(button, nullptr);
+  std::string outcome = "the card did not show";
+  qor::testing::AnswerModal([&](TCustomForm* form) {
+    auto* card = Cast<TWizCardForm>(form);
+    ASSERT_NE(card, nullptr) << form->ClassName();
+    TDataSet* events = card->EventsTable();
+    ASSERT_TRUE(events && events->Active() && events->Locate("TYPEID", 27, {}));
+    events->Edit();
+    events->FieldByName("ETYPEID")->Clear();  // no answer: it leads nowhere, no question
+    try {
+      events->Post();
+      outcome = events->State() == dsBrowse ? "posted" : "left in edit";
+    } catch (const EAbort&) {
+      outcome = "held by the walk";
+    }
+    card->SetModalResult(mrCancel);
+  });
+  Cast<TAction>(button->Action())->Execute();
+  qor::testing::ProcessEvents();
+  EXPECT_EQ(outcome, "posted");
+}
+
 TEST_F(PgWizCardRoad, TheShortcutStartsTheCardFromTheTreeAndItsTabsTakeClicks) {
   LogIn("petrov");
   TClientForm* f = Frame();

@@ -11,9 +11,11 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "platform/classes/classbuilder.h"
+#include "platform/rtl/clock.h"
 #include "platform/widgets/extctrls.h"
 #include "platform/widgets/grids.h"
 #include "platform/widgets/menus.h"
@@ -413,6 +415,34 @@ TEST_F(WaitTest, MovesWithAButtonHeldBehindAQuestionReachNoHandler) {
   EXPECT_FALSE(tree->Dragging());
   MouseUpAt(tree, at, mbRight);
   EXPECT_FALSE(tree->Dragging());
+}
+
+// A wait of any kind that begins and ends while a button is held ends that press: its release
+// clicks nothing and leaves the native button up, whether the wait was a statement's (a timer's
+// query), the code's own or a question. The next press is a press of its own again.
+TEST_F(WaitTest, AWaitOfAnyKindBegunWhileAButtonIsHeldEndsThePress) {
+  const std::pair<const char*, std::function<void()>> waits[] = {
+      {"statement", [] { const TStatementWaitMark statement; }},
+      {"the code's wait", [this] { const TWait hold(wait); }},
+      {"question", [] {
+         AnswerModalResult(mrNo);
+         MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+       }},
+  };
+  auto* native = static_cast<QPushButton*>(mainButton->Handle()->NativeWidget());
+  const TPoint at = Point(5, 5);
+  for (const auto& [kind, begin] : waits) {
+    SCOPED_TRACE(kind);
+    heard->Log.clear();
+    MouseDownAt(mainButton, at);
+    begin();
+    MouseUpAt(mainButton, at);
+    EXPECT_EQ(heard->Log, std::vector<std::string>{});
+    EXPECT_FALSE(native->isDown());
+    ClickAt(mainButton, at);
+    EXPECT_EQ(heard->Log, std::vector<std::string>{"click MainButton"});
+    for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
+  }
 }
 
 // A press whose handler asked a question, answered while the button is still held, is over: the

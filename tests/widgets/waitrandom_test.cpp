@@ -2,8 +2,8 @@
 // all three buttons, keys, the wheel and close boxes over a few real windows (a grid, a tree whose
 // node change asks "Сохранить изменения?" and whose right-button move drags as the browser's does,
 // buttons, a panel that drags itself onto a target, a modal card, a progress window), timer ticks,
-// posted messages, modal forms, statement waits and questions asked from a button's OnMouseDown,
-// its OnClick, a key and a timer, opening and ending inside one another.
+// posted messages, modal forms, and statement waits and questions begun from a button's
+// OnMouseDown, its OnClick, a grid's press, a key and a timer, opening and ending inside one another.
 // The judge is the rule, kept by the test's own model of presses and waits: a press is over once a
 // wait began after it was made, or when it was made behind a wait; after every step no click,
 // double click, drop, drag, context menu, move or release handler came from a press that is over,
@@ -68,6 +68,7 @@ struct TRun {
   // The modal cards open now, innermost last.
   std::vector<TForm*> Cards;
   bool EditPending = false;
+  bool Ending = false;  // the sequence is over: the handlers start no more waits
   int Questions = 0;  // question boxes open now
   int Depth = 0;      // waits open now
   // Posted messages: the next number for each window, the numbers it got.
@@ -81,10 +82,8 @@ struct TRun {
     bool Behind = false;
   };
   TPressModel Presses[3];
-  // The waits the test opened so far (modal cards, progress waits, questions). A statement's wait
-  // ends the presses made behind it and those it hears the release of, but not one held through
-  // it: the widgets do not count a statement among the waits begun (the named deviation).
-  static constexpr bool StatementWaitEndsHeldPress = false;
+  // The waits the test opened so far, of every kind (modal cards, progress waits, questions,
+  // statement waits).
   std::uint64_t WaitsOpened = 0;
   // The window in front of each wait open now, innermost last (nil: none of the test's, as for a
   // statement or a question box).
@@ -180,7 +179,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     R.Grid->OnDblClick = EffectHandler<TNotifyEvent>(R, R.Main, "a grid double click");
     R.Grid->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
       R.Heard(R.Main, "grid down");
-      if (R.Chance(20)) AskPlain(R, "grid down");
+      if (R.Chance(20)) AskOrWait(R, "grid down");
     });
     R.Grid->OnMouseMove = Handler<TMouseMoveEvent>([&R](TObject*, TShiftState Shift, int, int) {
       R.Heard(R.Main, "grid move");
@@ -195,7 +194,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     // A key-started wait: the key's handler asks.
     R.Grid->OnKeyDown = Handler<TKeyEvent>([&R](TObject*, std::uint16_t&, TShiftState) {
       R.Heard(R.Main, "grid key");
-      if (R.Chance(20)) AskPlain(R, "grid key");
+      if (R.Chance(20)) AskOrWait(R, "grid key");
     });
     R.Grid->OnKeyUp = Handler<TKeyEvent>([&R](TObject*, std::uint16_t&, TShiftState) { R.Heard(R.Main, "grid key up"); });
     R.Tree = Add<TTreeView>(R.Main, "Tree");
@@ -235,12 +234,12 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     // A question from the button's OnMouseDown and from its OnClick.
     R.MainButton->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
       R.Heard(R.Main, "button down");
-      if (R.Chance(30)) AskPlain(R, "button down");
+      if (R.Chance(30)) AskOrWait(R, "button down");
     });
     R.MainButton->OnClick = Handler<TNotifyEvent>([&R](TObject*) {
       R.Heard(R.Main, "button click");
       R.Effect("a button click");
-      if (R.Chance(30)) AskPlain(R, "button click");
+      if (R.Chance(30)) AskOrWait(R, "button click");
     });
     R.DragPanel = Add<TPanel>(R.Main, "DragPanel");
     R.DragPanel->SetBounds(10, 240, 140, 60);
@@ -276,7 +275,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     asker->SetInterval(330);
     asker->SetOnTimer(Handler<TNotifyEvent>([&R](TObject*) {
       R.Heard(R.Main, "asking tick");
-      if (R.Chance(30)) AskPlain(R, "timer");
+      if (R.Chance(30)) AskOrWait(R, "timer");
     }));
     R.Main->Show();
     R.Progress = Window("Прогресс построения", 560, 260, 120);
@@ -357,8 +356,33 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     return answer;
   }
   static void AskPlain(TRun& R, const std::string& Why) {
-    if (R.Questions > 0 || R.Depth >= 3) return;
+    if (R.Questions > 0 || R.Depth >= 3 || R.Ending) return;
     Question(R, Why, TMsgDlgButtons{mbYes, mbNo, mbCancel});
+  }
+
+  // A database statement's wait (a driver's mark): no window of the test's in front; steps run
+  // inside it.
+  static void StatementWait(TRun& R, const std::string& Why) {
+    if (R.Depth >= 3 || R.Ending) return;
+    R.Steps.push_back("statement wait from " + Why);
+    ++R.Depth;
+    const TStatementWaitMark statement;
+    ++R.WaitsOpened;
+    R.Front.push_back(nullptr);
+    struct TLeave {
+      TRun& R;
+      ~TLeave() {
+        --R.Depth;
+        R.Front.pop_back();
+      }
+    } leave{R};
+    Steps(R, 1 + R.Pick(8));
+    R.Steps.push_back("statement wait ended");
+  }
+  // What a handler may start: a question or a statement.
+  static void AskOrWait(TRun& R, const std::string& Why) {
+    if (R.Chance(50)) AskPlain(R, Why);
+    else StatementWait(R, Why);
   }
 
   // The question a node change asks while an edit waits.
@@ -492,22 +516,18 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     } else if (kind < 85) {
       R.Steps.push_back("edit pending");
       R.EditPending = true;
+    } else if (kind < 90) {
+      StatementWait(R, "a step");
     } else if (R.Depth < 3) {
-      const int wait = R.Pick(3);
-      R.Steps.push_back(wait == 0 ? "modal card" : wait == 1 ? "statement wait" : "progress wait");
+      const int wait = R.Pick(2);
+      R.Steps.push_back(wait == 0 ? "modal card" : "progress wait");
       ++R.Depth;
       struct TLeave {
         int& D;
         ~TLeave() { --D; }
       } leave{R.Depth};
       if (wait == 0) Card(R);
-      else if (wait == 1) {
-        const TStatementWaitMark statement;
-        R.Front.push_back(nullptr);
-        if (TRun::StatementWaitEndsHeldPress) ++R.WaitsOpened;
-        Steps(R, 1 + R.Pick(8));
-        R.Front.pop_back();
-      } else {
+      else {
         const TWait hold(R.Progress);
         ++R.WaitsOpened;
         R.Front.push_back(R.Progress);
@@ -594,6 +614,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     for (int b = 0; b < 3; ++b)
       if (R.Presses[b].On) Release(R, b, Point(1, 1));
     R.EditPending = false;
+    R.Ending = true;
     ProcessEvents();
     ProcessEvents();
     EXPECT_EQ(StatementWaits(), 0);
