@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -268,8 +269,10 @@ class TTextPositions {
 // the show after that hide, finding the window mapped, asked for nothing: the window ended
 // unmapped and unmanaged, the toolkit holding it shown (the login panel that became the browser
 // stayed black). So a shown window that the window system drew and then stopped drawing, not
-// minimised, was let go: it is shown again. One it does not draw is shown again 3 s after its
-// show, then 6 s and 9 s after that. Either way at most three times for one show of the program's.
+// minimised, within 10 s of a show, frame or state asked of it, was let go: it is shown again
+// (later the manager's own unmaps are its business: another desktop, a shaded window). One it
+// does not draw is shown again 3 s after its show, then 6 s and 9 s after that. Either way at
+// most three times for one show of the program's.
 class TMapWatch : public QObject {
  public:
   explicit TMapWatch(QWidget* w) : QObject(w), FWidget(w) {}
@@ -280,6 +283,7 @@ class TMapWatch : public QObject {
     if (byProgram) FRepairs = 0;
     const int serial = ++FSerial;
     FDrawnSinceShow = false;
+    Asked();
     if (FWidget->isVisible()) FWidget->hide();
     FWidget->show();
     FWidget->raise();
@@ -289,6 +293,9 @@ class TMapWatch : public QObject {
       if (serial == FSerial && Showing() && !FDrawn) Repair();
     });
   }
+  // The window system was asked to change the window (its frame, its state): its answer is
+  // watched as a show's.
+  void Asked() { FAsked.start(); }
   // Shown, not minimised, drawn since its show and no longer: the window system let it go.
   bool LetGo() const { return Showing() && FDrawnSinceShow && !FDrawn; }
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -305,7 +312,7 @@ class TMapWatch : public QObject {
     // A minimise or a move to another desktop unmaps as well: the window state that comes with
     // it is given a moment to arrive before the window is judged.
     const int serial = FSerial;
-    if (LetGo()) QTimer::singleShot(250, this, [this, serial] {
+    if (LetGo() && FAsked.isValid() && FAsked.elapsed() < 10000) QTimer::singleShot(250, this, [this, serial] {
       if (serial == FSerial && LetGo()) Repair();
     });
     return false;
@@ -334,6 +341,7 @@ class TMapWatch : public QObject {
   }
   QPointer<QWidget> FWidget;
   QPointer<QWindow> FWatched;
+  QElapsedTimer FAsked;
   int FSerial = 0;
   int FRepairs = 0;
   bool FDrawn = false;
@@ -504,7 +512,9 @@ class TQtPeer : public TWidgetPeer {
     if (state == wsMinimized) s |= Qt::WindowMinimized;
     else if (state == wsMaximized) s |= Qt::WindowMaximized;
     // A hidden window takes the state when it is shown.
-    if (s != FWidget->windowState()) FWidget->setWindowState(s);
+    if (s == FWidget->windowState()) return;
+    if (FMapWatch) FMapWatch->Asked();
+    FWidget->setWindowState(s);
   }
   void WindowStyleChanged() override {
     auto* f = FKind == TWidgetKind::Window ? Cast<TCustomForm>(FControl) : nullptr;
@@ -516,6 +526,7 @@ class TQtPeer : public TWidgetPeer {
     // the map before the unmap and left the window unmapped for good (the login panel that
     // became the browser stayed black).
     if (FWidget->isVisible() && FWidget->windowHandle()) {
+      if (FMapWatch) FMapWatch->Asked();
       FWidget->overrideWindowFlags(flags);
       FWidget->windowHandle()->setFlags(flags);
       return;
