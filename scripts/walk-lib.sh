@@ -22,7 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb "$out"
-openbox >"$out/wm.log" 2>&1 &
+# QOR_WALK_WM_DEBUG=1: the window manager logs every event it takes (wm.log).
+: >"$out/wm.log"
+openbox ${QOR_WALK_WM_DEBUG:+--debug} >>"$out/wm.log" 2>&1 &
 wm=$!
 
 # The walk's own demo database (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks) and

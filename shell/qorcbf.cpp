@@ -67,8 +67,9 @@ void TCustomBrowForm::ShowBrowserHalf() {
   if (BrowFormPanel) BrowFormPanel->SetVisible(true);
   if (StatusBar) StatusBar->SetVisible(true);
   SetWindowState(wsMaximized);
-  // The panel's window becomes the browser's: told to show once more, it maps again should the
-  // window system have let it go while its frame changed.
+  // The panel's window becomes the browser's where it stands: told to show once more, it comes
+  // forward, or shows again should the window system have let it go (a loss that comes later,
+  // the window's own watch sees to).
   Show();
 }
 

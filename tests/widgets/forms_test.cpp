@@ -5,13 +5,21 @@
 #include "tests/rtl/recordinglauncher.h"
 #include "tests/widgets/fixture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QExposeEvent>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
+
+#include "tests/testing/timefactor.h"
 
 namespace qor::test {
 namespace {
@@ -366,18 +374,47 @@ TEST_F(FormTest, BorderIconsAndTaskBarEntryReachTheWindowManager) {
   EXPECT_EQ(w->windowTitle(), QString("Меняется"));
 }
 
+// The shows and hides a window's widget gets while it is watched, and the times the window
+// system drew its window (when the window is watched as well).
+struct TShowsAndHides : QObject {
+  int Shows = 0;
+  int Hides = 0;
+  int Draws = 0;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (auto* window = qobject_cast<QWindow*>(o)) {
+      if (e->type() == QEvent::Expose && e->spontaneous() && window->isExposed()) ++Draws;
+      return false;
+    }
+    if (e->type() == QEvent::Show) ++Shows;
+    if (e->type() == QEvent::Hide) ++Hides;
+    return false;
+  }
+};
+
+// The window system unmaps a shown window behind the program's back (the window manager took a
+// late withdrawal): the toolkit hears it as an expose of nothing on the window.
+void LetGo(QWidget* w) {
+  QExposeEvent nothing{QRegion()};
+  QCoreApplication::sendEvent(w->windowHandle(), &nothing);
+}
+
+// Events processed until DONE holds or SECONDS (scaled by the time factor) pass; DONE's last word.
+bool ProcessEventsUntil(const std::function<bool()>& done, long seconds) {
+  const auto end = std::chrono::steady_clock::now() + ScaledSeconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    ProcessEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 // The login panel becomes the browser in its own window: a frameless panel, shown, takes a frame,
 // the title bar's buttons and the maximised state. Its window is never hidden on the way (the
 // window manager, taking the hide after the show under load, left it unmapped: a black screen),
 // and the window ends shown, drawn and framed as asked.
 TEST_F(FormTest, AShownWindowTakesANewFrameWithoutBeingHidden) {
-  struct THides : QObject {
-    int Count = 0;
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Hide) ++Count;
-      return false;
-    }
-  } hides;
+  TShowsAndHides hides;
   TForm* f = NewForm("Идентификация пользователя");
   f->SetBorderStyle(fbsNone);
   f->SetBorderIcons(TBorderIcons{});
@@ -390,7 +427,7 @@ TEST_F(FormTest, AShownWindowTakesANewFrameWithoutBeingHidden) {
   f->SetWindowState(wsMaximized);
   ProcessEvents();
   w->removeEventFilter(&hides);
-  EXPECT_EQ(hides.Count, 0) << "the window was hidden while its frame changed";
+  EXPECT_EQ(hides.Hides, 0) << "the window was hidden while its frame changed";
   EXPECT_TRUE(w->isVisible());
   ASSERT_NE(w->windowHandle(), nullptr);
   EXPECT_TRUE(w->windowHandle()->isExposed());
@@ -422,6 +459,109 @@ TEST_F(FormTest, AFormHiddenBehindItsBackShowsAgainWhenShown) {
   ProcessEvents();
   EXPECT_FALSE(w->isVisible());
   EXPECT_FALSE(f->Visible());
+}
+
+// The black screen after the login: the panel's window, drawn, then its frame changed to the
+// browser's and drawn again, is let go by the window system. It shows again by itself, as the
+// browser (framed, maximised), and a window let go again shows at once when the form is told to
+// show. By itself it is shown again three times at most after a show of the program's, and never
+// once the program hid it.
+TEST_F(FormTest, AWindowTheWindowSystemLetGoShowsAgain) {
+  TShowsAndHides shows;
+  TForm* f = NewForm("Идентификация пользователя");
+  f->SetBorderStyle(fbsNone);
+  f->Show();
+  QWidget* w = WidgetOf(f);
+  ASSERT_TRUE(ProcessEventsUntil([&] { return w->windowHandle()->isExposed(); }, 5));
+  f->SetBorderStyle(fbsSizeable);
+  f->SetBorderIcons(TBorderIcons{biSystemMenu, biMinimize, biMaximize});
+  f->SetWindowState(wsMaximized);
+  f->Show();
+  ProcessEvents();
+  w->installEventFilter(&shows);
+  w->windowHandle()->installEventFilter(&shows);
+  LetGo(w);
+  EXPECT_TRUE(ProcessEventsUntil([&] { return shows.Shows == 1; }, 5)) << "the window let go stayed unmapped";
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->windowHandle()->isExposed());
+  EXPECT_FALSE(w->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(f->WindowState(), wsMaximized);
+  ProcessEventsUntil([&] { return shows.Draws > 0; }, 5);
+
+  LetGo(w);
+  f->Show();
+  EXPECT_EQ(shows.Shows, 2) << "a form told to show left its window unmapped";
+
+  // A window let go again and again is not shown for ever: three times after the program's show.
+  for (int i = 0; i < 4; ++i) {
+    const int draws = shows.Draws;
+    ProcessEventsUntil([&] { return shows.Draws > draws; }, 5);
+    LetGo(w);
+    ProcessEventsUntil([&] { return shows.Shows == 3 + i; }, i < 3 ? 5 : 1);
+  }
+  EXPECT_EQ(shows.Shows, 5);
+
+  f->Show();
+  ProcessEvents();
+  f->Hide();
+  ProcessEvents();
+  LetGo(w);
+  EXPECT_FALSE(ProcessEventsUntil([&] { return w->isVisible(); }, 1)) << "a window the program hid came back";
+  w->removeEventFilter(&shows);
+  w->windowHandle()->removeEventFilter(&shows);
+  EXPECT_FALSE(f->Visible());
+}
+
+// A frame change where the window stands, in each state the window can be in: a maximised or
+// minimised window keeps its state and is never hidden; a minimised one the window system no
+// longer draws is left minimised; a hidden one takes its frame when it is shown, with one show.
+TEST_F(FormTest, AWindowTakesANewFrameInEveryState) {
+  struct TCase {
+    const char* Name;
+    TWindowState State;
+    bool Hidden;
+  };
+  for (const TCase& c : {TCase{"maximised", wsMaximized, false}, TCase{"minimised", wsMinimized, false},
+                         TCase{"hidden", wsNormal, true}}) {
+    SCOPED_TRACE(c.Name);
+    TShowsAndHides shows;
+    TForm* f = NewForm("Дерево");
+    f->Show();
+    f->SetWindowState(c.State);
+    if (c.Hidden) f->Hide();
+    ProcessEvents();
+    QWidget* w = WidgetOf(f);
+    w->installEventFilter(&shows);
+    for (TFormBorderStyle style : {fbsNone, fbsSizeable}) {
+      f->SetBorderStyle(style);
+      ProcessEvents();
+      EXPECT_EQ(bool(w->windowFlags() & Qt::FramelessWindowHint), style == fbsNone);
+      // A hidden window's frame reaches the window system with its next show (below).
+      if (!c.Hidden) {
+        EXPECT_EQ(w->windowHandle()->flags(), w->windowFlags());
+      }
+    }
+    EXPECT_EQ(shows.Hides, 0);
+    EXPECT_EQ(f->WindowState(), c.State);
+    EXPECT_EQ(w->isVisible(), !c.Hidden);
+    if (c.State == wsMinimized) {
+      LetGo(w);
+      EXPECT_FALSE(ProcessEventsUntil([&] { return shows.Shows > 0; }, 1)) << "a minimised window was shown";
+      EXPECT_TRUE(w->windowState() & Qt::WindowMinimized);
+    }
+    if (c.Hidden) {
+      f->Show();
+      ProcessEvents();
+      EXPECT_EQ(shows.Shows, 1);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_TRUE(w->windowHandle()->isExposed());
+      EXPECT_EQ(w->windowHandle()->flags(), w->windowFlags()) << "the window system was told the new frame";
+    }
+    w->removeEventFilter(&shows);
+    f->Free();
+    ProcessEvents();
+  }
 }
 
 // Help opens the help file with the desktop's opener: a relative name is in the program's

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 #include <QClipboard>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QKeyEvent>
@@ -262,6 +263,91 @@ class TTextPositions {
   std::u32string M;
 };
 
+// A top-level window as the window system answers its show. The window manager maps a shown
+// window when it gets to it, and until then the window is not drawn. Under load the manager was
+// seen to take a hide's withdrawal after it had mapped the window for the show before it, while
+// the show after that hide, finding the window mapped, asked for nothing: the window ended
+// unmapped and unmanaged, the toolkit holding it shown (the login panel that became the browser
+// stayed black). So a shown window that the window system drew and then stopped drawing, not
+// minimised, within 10 s of a show, frame or state asked of it, was let go: it is shown again
+// (later the manager's own unmaps are its business: another desktop, a shaded window). One it
+// does not draw is shown again 3 s after its show, then 6 s and 9 s after that. Either way at
+// most three times for one show of the program's.
+class TMapWatch : public QObject {
+ public:
+  explicit TMapWatch(QWidget* w) : QObject(w), FWidget(w) {}
+  // Shows the window, for the program or as the watch's own repair, and watches what the window
+  // system does with it. A window the toolkit holds shown maps again only through an unmap: for
+  // one it holds shown it asks for nothing.
+  void Show(bool byProgram) {
+    if (byProgram) FRepairs = 0;
+    const int serial = ++FSerial;
+    FDrawnSinceShow = false;
+    Asked();
+    if (FWidget->isVisible()) FWidget->hide();
+    FWidget->show();
+    FWidget->raise();
+    Watch();
+    // A manager slow to answer is given longer after each show again.
+    QTimer::singleShot(3000 * (FRepairs + 1), this, [this, serial] {
+      if (serial == FSerial && Showing() && !FDrawn) Repair();
+    });
+  }
+  // The window system was asked to change the window (its frame, its state): its answer is
+  // watched as a show's.
+  void Asked() { FAsked.start(); }
+  // Shown, not minimised, drawn since its show and no longer: the window system let it go.
+  bool LetGo() const { return Showing() && FDrawnSinceShow && !FDrawn; }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Expose || o != FWatched) return false;
+    // The window system says what shows of the window: nothing once it is unmapped.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    FDrawn = !static_cast<QExposeEvent*>(e)->region().isEmpty();
+#pragma GCC diagnostic pop
+    if (FDrawn) {
+      FDrawnSinceShow = true;
+      return false;
+    }
+    // A minimise or a move to another desktop unmaps as well: the window state that comes with
+    // it is given a moment to arrive before the window is judged.
+    const int serial = FSerial;
+    if (LetGo() && FAsked.isValid() && FAsked.elapsed() < 10000) QTimer::singleShot(250, this, [this, serial] {
+      if (serial == FSerial && LetGo()) Repair();
+    });
+    return false;
+  }
+
+ private:
+  bool Showing() const {
+    return FWidget && FWidget->isVisible() && !(FWidget->windowState() & Qt::WindowMinimized);
+  }
+  void Repair() {
+    if (FRepairs >= 3 || !FWidget) return;
+    ++FRepairs;
+    Show(false);
+  }
+  // The window's native window is watched from its first show on (and again should the toolkit
+  // make it a new one).
+  void Watch() {
+    QWindow* h = FWidget->windowHandle();
+    if (h == FWatched) return;
+    if (FWatched) FWatched->removeEventFilter(this);
+    FWatched = h;
+    if (!h) return;
+    h->installEventFilter(this);
+    FDrawn = h->isExposed();
+    FDrawnSinceShow = FDrawn;
+  }
+  QPointer<QWidget> FWidget;
+  QPointer<QWindow> FWatched;
+  QElapsedTimer FAsked;
+  int FSerial = 0;
+  int FRepairs = 0;
+  bool FDrawn = false;
+  bool FDrawnSinceShow = false;
+};
+
 class TQtPeer : public TWidgetPeer {
  public:
   TQtPeer(TWinControl* control, TWidgetKind kind, QWidget* widget) : FControl(control), FKind(kind), FWidget(widget) {
@@ -321,30 +407,18 @@ class TQtPeer : public TWidgetPeer {
   QMenuBar* MenuBar() const { return FMenuBar.data(); }
   void SetVisible(bool v) override {
     if (v && FKind == TWidgetKind::Window) {
-      PlaceOverOwner();
-      FWidget->show();
-      FWidget->raise();
-      WatchMapping(FWidget, 1);
+      if (!FMapWatch) FMapWatch = new TMapWatch(FWidget.data());
+      // Shown already: a window the window system let go is shown again; one it shows, or has
+      // yet to answer, only comes forward.
+      if (FWidget->isVisible() && !FMapWatch->LetGo()) {
+        FWidget->raise();
+        return;
+      }
+      if (!FWidget->isVisible()) PlaceOverOwner();
+      FMapWatch->Show(true);
     } else {
       FWidget->setVisible(v);
     }
-  }
-  // A window shown is mapped by the window manager when it gets to it; one that by then is neither
-  // drawn (exposed) nor minimised was let go (a map request the manager dropped as it took an
-  // unmap, seen under load): it is shown once more, a few times at most, later each time.
-  static void WatchMapping(const QPointer<QWidget>& w, int attempt) {
-    if (attempt > 3) return;
-    const int serial = w->property("qorShowSerial").toInt() + (attempt == 1 ? 1 : 0);
-    w->setProperty("qorShowSerial", serial);
-    QTimer::singleShot(3000 * attempt, w.data(), [w, serial, attempt] {
-      if (!w || w->property("qorShowSerial").toInt() != serial || !w->isVisible()) return;
-      QWindow* h = w->windowHandle();
-      if (!h || h->isExposed() || (w->windowState() & Qt::WindowMinimized)) return;
-      w->hide();
-      w->show();
-      w->raise();
-      WatchMapping(w, attempt + 1);
-    });
   }
   void SetEnabled(bool v) override { FWidget->setEnabled(v); }
   // A modal window (a message box, a dialog) belongs to the window it was opened from, so that
@@ -438,7 +512,9 @@ class TQtPeer : public TWidgetPeer {
     if (state == wsMinimized) s |= Qt::WindowMinimized;
     else if (state == wsMaximized) s |= Qt::WindowMaximized;
     // A hidden window takes the state when it is shown.
-    if (s != FWidget->windowState()) FWidget->setWindowState(s);
+    if (s == FWidget->windowState()) return;
+    if (FMapWatch) FMapWatch->Asked();
+    FWidget->setWindowState(s);
   }
   void WindowStyleChanged() override {
     auto* f = FKind == TWidgetKind::Window ? Cast<TCustomForm>(FControl) : nullptr;
@@ -450,6 +526,7 @@ class TQtPeer : public TWidgetPeer {
     // the map before the unmap and left the window unmapped for good (the login panel that
     // became the browser stayed black).
     if (FWidget->isVisible() && FWidget->windowHandle()) {
+      if (FMapWatch) FMapWatch->Asked();
       FWidget->overrideWindowFlags(flags);
       FWidget->windowHandle()->setFlags(flags);
       return;
@@ -679,6 +756,7 @@ class TQtPeer : public TWidgetPeer {
   QPointer<QMenuBar> FMenuBar;
   int FMenuHeight = 0;
   bool FComboEditConnected = false;
+  QPointer<TMapWatch> FMapWatch;
 };
 
 // A scroll bar's action as the model's message: to the control itself for a scroll bar control
