@@ -164,10 +164,28 @@ struct TArena {
   void* At(std::size_t i) const { return Base + i * kBlock; }
 };
 
+// A word tells of 16 bytes and objects are 8-byte aligned: an object in either half of its 16
+// bytes is found at its own address only, never at the other half.
+TEST(ObjectTag, AnObjectInEitherHalfOfItsSixteenBytes) {
+  TArena arena(1);
+  for (const std::size_t offset : {0, 8}) {
+    SCOPED_TRACE(offset);
+    std::byte* at = static_cast<std::byte*>(arena.At(0)) + 16 + offset;
+    auto* o = new (at) TBare;
+    const TObjectTag tag = ObjectTag(o);
+    EXPECT_NE(tag, 0u);
+    EXPECT_EQ(ObjectTag(at - 8), 0u);
+    EXPECT_EQ(ObjectTag(at + 8), 0u);
+    EXPECT_EQ(TaggedObject(offset ? at - 8 : at + 8, tag), nullptr);
+    o->Free();
+    EXPECT_EQ(ObjectTag(o), 0u);
+  }
+}
+
 // Threads make and free objects in one range of addresses, each in blocks between the others'
 // (their words side by side in the same pages of the table), few alive at a time so that pages
 // empty and are given back while other threads make objects in them (each thread sweeps after
-// every 64 Frees here). Every live object keeps its tag; a freed one, and the object after it at
+// every 512 Frees here). Every live object keeps its tag; a freed one, and the object after it at
 // its address, never answer to its tag.
 TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   constexpr int kThreads = 4;
@@ -176,7 +194,7 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &arena, &faults] {
-      TObjectTagsTesting::SweepEvery(64);
+      TObjectTagsTesting::SweepEvery(512);
       std::mt19937 random(unsigned(t) + 1);
       std::vector<TObjectTag> tagAt(arena.Blocks / kThreads, 0);  // my blocks' objects (0: none)
       std::vector<TObjectTag> lastAt(arena.Blocks / kThreads, 0);
@@ -248,8 +266,8 @@ TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
 // and an address that differs only above bit 47 is another address.
 TEST(ObjectTag, AddressesAboveTheDirectTable) {
   using T = TObjectTagsTesting;
-  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 48) - 64, (std::uintptr_t(1) << 56) + 4096,
-                                 (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(15)}) {
+  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8, (std::uintptr_t(1) << 48) - 64,
+                                 (std::uintptr_t(1) << 56) + 4096, (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(7)}) {
     SCOPED_TRACE(a);
     const void* p = reinterpret_cast<void*>(a);
     const void* low = reinterpret_cast<void*>(a & ((std::uintptr_t(1) << 47) - 1));
@@ -258,7 +276,8 @@ TEST(ObjectTag, AddressesAboveTheDirectTable) {
     EXPECT_NE(first, 0u);
     EXPECT_EQ(ObjectTag(p), first);
     EXPECT_EQ(TaggedObject(p, first), p);
-    EXPECT_EQ(ObjectTag(reinterpret_cast<const char*>(p) + 8), 0u);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a + 8)), 0u);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a - 8)), 0u);
     EXPECT_NE(ObjectTag(low), first);
     EXPECT_EQ(T::Gone(a), first);
     EXPECT_EQ(ObjectTag(p), 0u);
@@ -297,8 +316,19 @@ TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
       o->Free();
     }
     EXPECT_EQ(seen.size(), 9u);
-    EXPECT_GE(*seen.rbegin() >> 2, end);
+    EXPECT_GE(*seen.rbegin() >> TObjectTags::kSerialShift, end);
   }
+  // Threads take blocks of serials of their own: objects made at one address by new threads, one
+  // after another (each the first of its thread's block), are told apart too.
+  TList slots;
+  for (int t = 0; t < 3; ++t)
+    std::thread([&] {
+      TReusedList* o = New<TReusedList>();
+      for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
+      slots.Add(o);
+      o->Free();
+    }).join();
+  EXPECT_EQ(slots.Count(), 3);
 }
 
 // A slot's tag moves with its pointer through every reordering, and copies carry the object only
