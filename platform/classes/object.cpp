@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <linux/membarrier.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -194,6 +195,10 @@ std::mutex SweepLock;
 // birth that wrote there meanwhile either shows now or writes again once the epoch is even.
 void TObjectTags::GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t count, std::size_t pageBytes) noexcept {
   if (!count) return;
+  // A fork waits for the sweeps' lock: a child forked under an odd epoch would wait for ever.
+  static const bool forkWaits = pthread_atfork([] { SweepLock.lock(); }, [] { SweepLock.unlock(); },
+                                               [] { SweepLock.unlock(); }) == 0;
+  (void)forkWaits;
   SweepEpoch.fetch_add(1, std::memory_order_seq_cst);
   if (EveryThreadFenced()) {
     const std::size_t words = pageBytes / sizeof(TObjectTag);
@@ -214,6 +219,11 @@ void TObjectTags::GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t co
     giveRun();
   }
   SweepEpoch.fetch_add(1, std::memory_order_release);
+}
+
+void TObjectTags::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+  std::lock_guard lock(SweepLock);
+  GiveBack(pages, count, std::size_t(sysconf(_SC_PAGESIZE)));
 }
 
 [[gnu::noinline]] void TObjectTags::SweepDue() noexcept {

@@ -231,6 +231,8 @@ class TObjectTags {
   static void SkipSerials(TObjectTag next) noexcept;
   // A thread sweeps after every this many Frees (its count starts again from here).
   static void SweepEvery(int deaths) noexcept;
+  // Gives back those of the pages that are empty, as a sweep does (under the sweeps' lock).
+  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
 
   // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
   // clang takes to prove a constant initializer, and the tags must be ready before any object of

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/classes/lists.h"
@@ -35,6 +36,7 @@ struct TObjectTagsTesting {
   static void Died(std::uintptr_t a) { ObjectTags.Died(reinterpret_cast<void*>(a)); }
   static void SkipSerials(TObjectTag next) { TObjectTags::SkipSerials(next); }
   static void SweepEvery(int deaths) { TObjectTags::SweepEvery(deaths); }
+  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) { TObjectTags::SweepPages(pages, count); }
   // The word that tells of p.
   static const void* Word(const void* p) {
     return &ObjectTags.Leaf(p)->Words[TObjectTags::Granule(reinterpret_cast<std::uintptr_t>(p))];
@@ -259,6 +261,41 @@ TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
   EXPECT_LE(residentPages(), 2u);
   EXPECT_NE(ObjectTag(made.back()), 0u);
   made.back()->Free();
+}
+
+// A process forked while another thread sweeps makes objects as before: a fork never lands in the
+// middle of a sweep (a child would find the sweep begun and never ended, and its births would wait
+// for ever).
+TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    // The pages of words of an arena no object uses, given back over and over.
+    const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
+    TArena arena(1 << 14);
+    std::vector<std::atomic<TObjectTag>*> pages;
+    for (std::size_t i = 0; i < arena.Blocks; i += systemPage / sizeof(TObjectTag) * 16 / TArena::kBlock)
+      pages.push_back(const_cast<std::atomic<TObjectTag>*>(static_cast<const std::atomic<TObjectTag>*>(TObjectTagsTesting::Word(arena.At(i)))));
+    while (!stop.load()) TObjectTagsTesting::SweepPages(pages.data(), pages.size());
+  });
+  int hung = 0, failed = 0;
+  for (int i = 0; i < 20 && !hung; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(5);
+      TObject* o = New<TPersistent>();
+      const bool told = ObjectTag(o) != 0;
+      o->Free();
+      _exit(told ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    hung += WIFSIGNALED(status);
+    failed += WIFEXITED(status) && WEXITSTATUS(status) != 0;
+  }
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(failed, 0);
 }
 
 // Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
