@@ -255,9 +255,8 @@ void TObjectTags::Sweep() noexcept {
   GiveBack(found, count, pageBytes);
 }
 
-// Every object's birth, Free and death: the tag table's steps are taken in line, its rare roads (a new
-// leaf, an address above the direct table, a sweep met, a new block of serials) are calls off the
-// straight path.
+// Every object's Free and death (its birth is in object.h): the tag table's steps are taken in line,
+// its rare roads (an address above the direct table, a sweep due) are calls off the straight path.
 TObject::~TObject() {
   // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
   // already): a search no longer finds the object's slots as its own. Weak references are detached
