@@ -13,6 +13,8 @@
 //   valgrind --tool=callgrind --callgrind-out-file=cg.out build/bench/bench/tags/tags_probe cost
 //   callgrind_annotate --inclusive=yes cg.out | grep -E 'StoreDelete|MakeFree'
 //
+//   tags_probe time [benchmark flags]       the same two, timed by Google Benchmark (per 1,000)
+//
 // The allocator keeps glibc's defaults here (the program's own settings keep freed memory for reuse)
 // but for its small-block bins, whose blocks would never join their neighbours, and gives back what
 // it holds free before the figure is taken (malloc_trim): what is left is the program and what the
@@ -25,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "platform/classes/lists.h"
 #include "platform/classes/persistent.h"
@@ -69,6 +73,23 @@ void MillionMadeAndFreed(std::vector<void*>* buffers) {
   for (int i = 0; i < Objects; ++i) made[i]->Free();
 }
 
+void BM_StoreDelete(benchmark::State& state) {
+  std::vector<TObject*> items(Objects);
+  for (TObject*& o : items) o = New<TPersistent>();
+  TList* list = New<TList>();
+  list->SetCapacity(Objects);
+  for (auto _ : state) StoreDelete(list, items.data());
+  list->Free();
+  for (TObject* o : items) o->Free();
+}
+BENCHMARK(BM_StoreDelete);
+
+void BM_MakeFree(benchmark::State& state) {
+  std::vector<TObject*> made(Objects);
+  for (auto _ : state) MakeFree(made.data());
+}
+BENCHMARK(BM_MakeFree);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +122,14 @@ int main(int argc, char** argv) {
     std::printf("%d rounds of %d\n", rounds, Objects);
     return 0;
   }
-  std::fprintf(stderr, "usage: tags_probe memory main|thread|buffers | cost [rounds]\n");
+  if (what == "time") {
+    argv[1] = argv[0];
+    --argc;
+    benchmark::Initialize(&argc, argv + 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+  }
+  std::fprintf(stderr, "usage: tags_probe memory main|thread|buffers | cost [rounds] | time [flags]\n");
   return 2;
 }

@@ -63,12 +63,13 @@ void TList::SetItems(int index, void* item) {
 }
 
 int TList::Add(void* item) {
-  const TObjectSlot slot = TObjectSlot::Of(item);
-  // The growth out of line: the store itself is one move, as a list of bare pointers.
+  const TObjectTag tag = ObjectTag(item);
+  // The growth out of line: the store itself is two moves from registers (a slot built on the
+  // stack and copied whole would read back two stores as one, which the processor cannot forward).
   if (FSlots.size() == FSlots.capacity()) [[unlikely]] Grow(FSlots);
   if (FSlots.size() == FSlots.capacity()) __builtin_unreachable();
-  FSlots.push_back(slot);
-  if (item) Notify(slot, lnAdded);
+  FSlots.push_back({item, tag});
+  if (item) Notify(TObjectSlot{item, tag}, lnAdded);
   return Count() - 1;
 }
 

@@ -8,8 +8,12 @@
 
 #include <mutex>
 #include <thread>
+#include <utility>
 
+#include <linux/membarrier.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace qor {
@@ -23,42 +27,57 @@ constinit TObjectTags ObjectTags;
 
 namespace {
 
-// A page's count of users, and two marks: queued to be given back, being given back.
-constexpr std::uint32_t kQueued = 1u << 30;
-constexpr std::uint32_t kReleasing = 1u << 31;
-constexpr std::size_t kPageBytes = sizeof(TObjectTag) << TObjectTags::kPageBits;
-// Pages whose last user went wait in a queue and are given back this many at a time, so an object
-// made and freed over and over at one page's addresses costs no call to the system.
-constexpr std::size_t kReleaseBatch = 8;
+// The serials' shared count (block 0 is never handed out).
+constinit std::atomic<TObjectTag> SerialsTaken{TObjectTags::kSerialBlock};
 
-// The serials: the shared count hands each thread a block.
-constexpr TObjectTag kSerialBlock = TObjectTag(1) << 16;
-constinit std::atomic<TObjectTag> SerialsTaken{1};
-struct TSerials {
-  TObjectTag Next = 0, End = 0;
-};
-constinit thread_local TSerials Serials;
-
-[[gnu::noinline]] void TakeSerials(TSerials& s) noexcept {
-  s.Next = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
-  s.End = s.Next + kSerialBlock;
-  // 2^62 serials: at a billion objects a second, 146 years of one program's run.
-  if (s.End >> 62) std::terminate();
-}
-
-[[gnu::always_inline]] inline TObjectTag NextSerial() noexcept {
-  TSerials& s = Serials;
-  if (s.Next == s.End) [[unlikely]] TakeSerials(s);
-  return s.Next++;
-}
+// Frees left before this thread sweeps.
+std::atomic<int> SweepPeriod{1 << 16};
+constinit thread_local int DeathsBeforeSweep = 1 << 16;
 
 }  // namespace
 
-void TObjectTags::SkipSerials(TObjectTag next, TObjectTag left) noexcept {
-  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed), start;
-  do start = std::max(taken, next);
-  while (!SerialsTaken.compare_exchange_weak(taken, start + left, std::memory_order_relaxed));
-  Serials = {start, start + left};
+[[gnu::noinline]] TObjectTag TObjectTags::TakeSerials() noexcept {
+  const TObjectTag block = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
+  // 2^60 serials: at a billion objects a second (20 times what this machine makes on all its
+  // cores), 36 years of one program's run.
+  if ((block + kSerialBlock) >> (64 - kSerialShift)) std::terminate();
+  NextTag = (block + 1) << kSerialShift | 1;
+  return block << kSerialShift | 1;
+}
+
+[[gnu::always_inline]] inline TObjectTag TObjectTags::NextSerialTag() noexcept {
+  const TObjectTag t = NextTag;
+  if (!(t & kSerialsInBlock)) [[unlikely]] return TakeSerials();
+  NextTag = t + (TObjectTag(1) << kSerialShift);
+  return t;
+}
+
+[[gnu::noinline]] void TObjectTags::WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
+  for (;;) {
+    std::uint64_t e;
+    while ((e = SweepEpoch.load(std::memory_order_acquire)) & 1) std::this_thread::yield();
+    SeenEpoch = e;
+    w.store(tag, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (SweepEpoch.load(std::memory_order_relaxed) == e) return;
+  }
+}
+
+void TObjectTags::SkipSerials(TObjectTag next) noexcept {
+  const TObjectTag end = (next | (kSerialBlock - 1)) + 1;  // the end of next's block
+  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed);
+  do {
+    if (taken > end - kSerialBlock) {  // next's block was handed out: a fresh one instead
+      NextTag = 0;
+      return;
+    }
+  } while (!SerialsTaken.compare_exchange_weak(taken, end, std::memory_order_relaxed));
+  NextTag = next << kSerialShift | 1;
+}
+
+void TObjectTags::SweepEvery(int deaths) noexcept {
+  SweepPeriod.store(deaths, std::memory_order_relaxed);
+  DeathsBeforeSweep = deaths;
 }
 
 namespace {
@@ -70,154 +89,192 @@ void* Reserve(std::size_t bytes) noexcept {
   return m;
 }
 
-// Made once: a pointer slot that starts nil, filled by the first thread to need it.
-template <class T>
-T* MakeOnce(std::atomic_ref<T*> slot) noexcept {
+// Made once: a pointer slot that starts nil, filled by the first thread to need it. made is told
+// of what this thread made.
+template <class T, class F>
+T* MakeOnce(std::atomic_ref<T*> slot, F made) noexcept {
   if (T* seen = slot.load(std::memory_order_acquire)) return seen;
   auto* fresh = static_cast<T*>(Reserve(sizeof(T)));
   T* seen = nullptr;
-  if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) return fresh;
+  if (slot.compare_exchange_strong(seen, fresh, std::memory_order_acq_rel)) {
+    made(fresh);
+    return fresh;
+  }
   munmap(fresh, sizeof(T));  // another thread made it first
   return seen;
 }
 
-std::mutex ReleaseLock;
-struct TQueued {
-  TObjectTags::TLeaf* Leaf;
-  std::size_t Page;
-};
-TQueued ReleaseQueue[kReleaseBatch];
-std::size_t ReleaseQueued = 0;
+// Every leaf made, for the sweeps (2^16 leaves cover 4 TB of addresses where objects live; a leaf
+// past them is kept whole).
+constexpr std::size_t kMaxSweptLeaves = 1 << 16;
+TObjectTags::TLeaf* SweptLeaves[kMaxSweptLeaves];
+std::atomic<std::size_t> SweptLeavesMade{0};
+
+void Swept(TObjectTags::TLeaf* leaf) noexcept {
+  const std::size_t i = SweptLeavesMade.fetch_add(1, std::memory_order_relaxed);
+  if (i < kMaxSweptLeaves) std::atomic_ref(SweptLeaves[i]).store(leaf, std::memory_order_release);
+}
 
 }  // namespace
 
 const TObjectTags::TLeaf* TObjectTags::HighLeaf(std::uintptr_t a) const noexcept {
   const TTable* table = std::atomic_ref(const_cast<TTable*&>(FHigh[a >> kDirectBits])).load(std::memory_order_acquire);
-  return table ? LeafSlot(*table, a).load(std::memory_order_acquire) : nullptr;
+  return table ? LeafSlot(*table, LeafIndex(a)).load(std::memory_order_acquire) : nullptr;
 }
 
 // The leaf of p's word, made on first use.
 TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
-  TLeaf* leaf = a >> kDirectBits ? const_cast<TLeaf*>(HighLeaf(a)) : LeafSlot(FTable, a).load(std::memory_order_acquire);
+  TLeaf* leaf = LeafIndex(a) < kTableLeaves ? LeafSlot(FTable, LeafIndex(a)).load(std::memory_order_acquire)
+                                            : const_cast<TLeaf*>(HighLeaf(a));
   return leaf ? leaf : MakeLeaf(a);
 }
 
 [[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
-  TTable* table = a >> kDirectBits ? MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits])) : &FTable;
-  return MakeOnce(LeafSlot(*table, a));
+  TTable* table = LeafIndex(a) < kTableLeaves ? &FTable : MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits]), [](TTable*) {});
+  return MakeOnce(LeafSlot(*table, LeafIndex(a)), Swept);
 }
 
 [[gnu::noinline]] TObjectTag TObjectTags::Born(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
-  TLeaf* leaf = Leaf(p);
-  const std::size_t g = (a >> kGranuleBits) & (kLeafGranules - 1);
-  // A page being given back takes its new user once it is empty.
-  if (leaf->Users[g >> kPageBits].fetch_add(1, std::memory_order_acquire) & kReleasing) [[unlikely]]
-    while (leaf->Users[g >> kPageBits].load(std::memory_order_acquire) & kReleasing) std::this_thread::yield();
-  const TObjectTag tag = NextSerial() << 2 | Bit3(p) << 1 | 1;
-  leaf->Words[g].store(tag, std::memory_order_relaxed);
+  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(a)];
+  const TObjectTag tag = NextSerialTag() | (a & 8);
+  WriteBorn(w, tag);
   return tag;
 }
 
-[[gnu::noinline]] TObjectTag TObjectTags::Gone(const void* p) noexcept {
-  std::atomic<TObjectTag>& w = Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)];
+TObjectTag TObjectTags::Gone(const void* p) noexcept {
+  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))];
   const TObjectTag tag = w.load(std::memory_order_relaxed);
   if (!(tag & 1)) return 0;
   w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
   return tag;
 }
 
-void TObjectTags::Back(const void* p, TObjectTag tag) noexcept {
-  Leaf(p)->Words[(reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1)].store(tag, std::memory_order_relaxed);
+void TObjectTags::Back(const void* p) noexcept {
+  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))];
+  if (const TObjectTag tag = w.load(std::memory_order_relaxed)) w.store(tag | 1, std::memory_order_relaxed);
 }
 
-[[gnu::noinline]] void TObjectTags::Died(const void* p) noexcept {
-  TLeaf* leaf = Leaf(p);
-  const std::size_t g = (reinterpret_cast<std::uintptr_t>(p) >> kGranuleBits) & (kLeafGranules - 1);
-  leaf->Words[g].store(0, std::memory_order_relaxed);
-  // The page's last user: it waits to be given back (unless queued already).
-  if (leaf->Users[g >> kPageBits].fetch_sub(1, std::memory_order_release) == 1) [[unlikely]]
-    Release(leaf, g >> kPageBits);
+[[gnu::noinline]] std::atomic<TObjectTag>& TObjectTags::HighWord(std::uintptr_t a) noexcept {
+  return ObjectTags.Leaf(reinterpret_cast<const void*>(a))->Words[Granule(a)];
 }
 
-// Queues an empty page; a full queue gives back those of its pages that are still empty. A page
-// that took a user meanwhile is left (it is queued again when its last user goes).
-[[gnu::noinline]] void TObjectTags::Release(TLeaf* leaf, std::size_t page) noexcept {
-  std::uint32_t empty = 0;
-  if (!leaf->Users[page].compare_exchange_strong(empty, kQueued, std::memory_order_acq_rel)) return;
-  std::lock_guard lock(ReleaseLock);
-  ReleaseQueue[ReleaseQueued++] = {leaf, page};
-  if (ReleaseQueued < kReleaseBatch) return;
-  static const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
-  for (std::size_t i = 0; i < ReleaseQueued; ++i) {
-    TLeaf* l = ReleaseQueue[i].Leaf;
-    std::atomic<std::uint32_t>& users = l->Users[ReleaseQueue[i].Page];
-    std::uint32_t queued = kQueued;
-    if (!users.compare_exchange_strong(queued, kReleasing, std::memory_order_acq_rel)) {
-      users.fetch_and(~kQueued, std::memory_order_acq_rel);
-      continue;
-    }
-    // Its words are all nil: given back, they read as nil again.
-    if (kPageBytes % systemPage == 0)
-      madvise(&l->Words[ReleaseQueue[i].Page << kPageBits], kPageBytes, MADV_DONTNEED);
-    users.fetch_and(~kReleasing, std::memory_order_release);
+void TObjectTags::Died(const void* p) noexcept {
+  Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))].store(0, std::memory_order_relaxed);
+}
+
+namespace {
+
+// Every thread of the process passes a full memory barrier before this returns; false when the
+// system cannot do it (then no page is given back: a birth could not be told of the sweep).
+bool EveryThreadFenced() noexcept {
+  static std::atomic<int> registered{0};  // 1 registered, -1 refused
+  if (registered.load(std::memory_order_relaxed) == 0)
+    registered.store(syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 ? 1 : -1,
+                     std::memory_order_relaxed);
+  return registered.load(std::memory_order_relaxed) == 1 &&
+         syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+// The table is no memory of the allocator's: the sanitizer's checks would only slow the sweep.
+__attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObjectTag>* words, std::size_t count) noexcept {
+  for (std::size_t i = 0; i < count; i += 8) {
+    TObjectTag any = 0;
+    for (std::size_t k = 0; k < 8; ++k) any |= words[i + k].load(std::memory_order_relaxed);
+    if (any) return false;
   }
-  ReleaseQueued = 0;
+  return true;
 }
 
-// Every object's birth, Free and death: the tag table's steps are taken in line, its rare roads (a new
-// leaf, an address above the direct table, a page being given back, a new block of serials) are
-// calls off the straight path.
-TObject::TObject() noexcept {
-  const auto a = reinterpret_cast<std::uintptr_t>(this);
-  TSerials& s = Serials;
-  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_acquire);
-  if (!(a >> TObjectTags::kDirectBits) && leaf && s.Next != s.End) [[likely]] {
-    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
-    std::atomic<std::uint32_t>& users = leaf->Users[g >> TObjectTags::kPageBits];
-    if (!(users.fetch_add(1, std::memory_order_acquire) & kReleasing)) [[likely]] {
-      leaf->Words[g].store(s.Next++ << 2 | (a >> 2 & 2) | 1, std::memory_order_relaxed);
-      return;
+std::mutex SweepLock;
+
+}  // namespace
+
+// Under an odd epoch, after every thread's fence, a page is given back only if still empty then: a
+// birth that wrote there meanwhile either shows now or writes again once the epoch is even.
+void TObjectTags::GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t count, std::size_t pageBytes) noexcept {
+  if (!count) return;
+  // A fork waits for the sweeps' lock: a child forked under an odd epoch would wait for ever.
+  static const bool forkWaits = pthread_atfork([] { SweepLock.lock(); }, [] { SweepLock.unlock(); },
+                                               [] { SweepLock.unlock(); }) == 0;
+  (void)forkWaits;
+  SweepEpoch.fetch_add(1, std::memory_order_seq_cst);
+  if (EveryThreadFenced()) {
+    const std::size_t words = pageBytes / sizeof(TObjectTag);
+    std::atomic<TObjectTag>* run = nullptr;
+    std::size_t runPages = 0;
+    auto giveRun = [&] {
+      if (runPages) madvise(run, runPages * pageBytes, MADV_DONTNEED);  // reads as nil again
+      runPages = 0;
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!NoWordSet(pages[i], words)) continue;
+      if (!runPages || pages[i] != run + runPages * words) {
+        giveRun();
+        run = pages[i];
+      }
+      ++runPages;
     }
-    users.fetch_sub(1, std::memory_order_relaxed);  // the long road counts it again
+    giveRun();
   }
-  ObjectTags.Born(this);
+  SweepEpoch.fetch_add(1, std::memory_order_release);
 }
 
+void TObjectTags::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+  std::lock_guard lock(SweepLock);
+  GiveBack(pages, count, std::size_t(sysconf(_SC_PAGESIZE)));
+}
+
+[[gnu::noinline]] void TObjectTags::SweepDue() noexcept {
+  DeathsBeforeSweep = SweepPeriod.load(std::memory_order_relaxed);
+  ObjectTags.Sweep();
+}
+
+void TObjectTags::Sweep() noexcept {
+  std::unique_lock lock(SweepLock, std::try_to_lock);
+  if (!lock) return;
+  static const std::size_t pageBytes = std::size_t(sysconf(_SC_PAGESIZE));
+  constexpr std::size_t kLeafBytes = sizeof(TLeaf);
+  if (pageBytes < 4096 || kLeafBytes % pageBytes) return;
+  static unsigned char resident[kLeafBytes / 4096];
+  // Pages found empty, given back a batch at a time (a birth meanwhile waits for one batch only).
+  static std::atomic<TObjectTag>* found[256];
+  std::size_t count = 0;
+  const std::size_t words = pageBytes / sizeof(TObjectTag);
+  const std::size_t leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
+  for (std::size_t l = 0; l < leaves; ++l) {
+    TLeaf* leaf = std::atomic_ref(SweptLeaves[l]).load(std::memory_order_acquire);
+    if (!leaf || mincore(leaf, kLeafBytes, resident) != 0) continue;
+    for (std::size_t page = 0; page < kLeafBytes / pageBytes; ++page) {
+      if (!(resident[page] & 1) || !NoWordSet(&leaf->Words[page * words], words)) continue;
+      found[count++] = &leaf->Words[page * words];
+      if (count == std::size(found)) GiveBack(found, std::exchange(count, 0), pageBytes);
+    }
+  }
+  GiveBack(found, count, pageBytes);
+}
+
+// Every object's Free and death (its birth is in object.h): the tag table's steps are taken in line,
+// its rare roads (an address above the direct table, a sweep due) are calls off the straight path.
 TObject::~TObject() {
   // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
-  // already): a search no longer finds the object's slots as its own.
-  const auto a = reinterpret_cast<std::uintptr_t>(this);
-  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_relaxed);
-  if (!(a >> TObjectTags::kDirectBits) && leaf) [[likely]] {
-    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
-    leaf->Words[g].store(0, std::memory_order_relaxed);
-    if (leaf->Users[g >> TObjectTags::kPageBits].fetch_sub(1, std::memory_order_release) == 1) [[unlikely]]
-      ObjectTags.Release(leaf, g >> TObjectTags::kPageBits);
-  } else {
-    ObjectTags.Died(this);
-  }
-  DetachWeakRefs();
+  // already): a search no longer finds the object's slots as its own. Weak references are detached
+  // by TWeakTarget's destructor, next.
+  ObjectTags.WordOfMade(reinterpret_cast<std::uintptr_t>(this)).store(0, std::memory_order_relaxed);
 }
 
 void TObject::Free() {
+  // A thread's deaths bring the sweeps that give back the tag table's empty pages.
+  if (--DeathsBeforeSweep == 0) [[unlikely]] TObjectTags::SweepDue();
   // Gone for every reader from here on: weak references and list slots read nil.
-  const auto a = reinterpret_cast<std::uintptr_t>(this);
-  TObjectTags::TLeaf* leaf = TObjectTags::LeafSlot(ObjectTags.FTable, a).load(std::memory_order_relaxed);
-  TObjectTag tag;
-  if (!(a >> TObjectTags::kDirectBits) && leaf) [[likely]] {
-    std::atomic<TObjectTag>& w = leaf->Words[(a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1)];
-    tag = w.load(std::memory_order_relaxed);
-    if (tag & 1) w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
-  } else {
-    tag = ObjectTags.Gone(this);
-  }
-  DetachWeakRefs();
+  std::atomic<TObjectTag>& w = ObjectTags.WordOfMade(reinterpret_cast<std::uintptr_t>(this));
+  w.store(w.load(std::memory_order_relaxed) & ~TObjectTag(1), std::memory_order_relaxed);
+  if (IsWatched()) DetachWeakRefs();
   try {
     BeforeDestruction();
   } catch (...) {
-    if (tag & 1) ObjectTags.Back(this, tag);  // not freed after all
+    ObjectTags.Back(this);  // not freed after all
     throw;
   }
   delete this;

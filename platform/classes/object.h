@@ -111,8 +111,8 @@ TObject* VarToObject(const Variant& v);
 // and so does whatever took its address since. Decided by the address alone, what p points at is
 // never read.
 //
-// The serials are 62 bits: a thread takes them from a shared count a block at a time, so no run
-// comes near the end (a billion objects a second would take 146 years).
+// The serials are 60 bits: a thread takes them from a shared count a block at a time, so no run
+// comes near the end (a billion objects a second would take 36 years).
 using TObjectTag = std::uint64_t;
 
 // The tags by address: a word for every 16 bytes of the address space where objects live, in
@@ -121,27 +121,33 @@ using TObjectTag = std::uint64_t;
 // table; higher addresses (48- and 57-bit layouts) through a table of such tables made on first
 // use, one step more. Live objects start at least 16 bytes apart (an object is two words, one
 // inside another starts after its host's two), so a word belongs to one live object at a time.
-// Its bits: 0 the object lives; 1 the address's bit 3 (objects are 8-byte aligned: a pointer into
-// the middle of one is no object); the rest its serial. Free clears bit 0 and leaves the rest, so
+// Its bits: 0 the object lives; 3 the address's bit 3 (objects are 8-byte aligned: a pointer into
+// the middle of one is no object); 4 and up its serial. Free clears bit 0 and leaves the rest, so
 // a search by identity still finds the slots of an object being freed; the word is cleared when
-// the object is gone. Each page of words counts the objects that use it, and a page none uses any
-// more is given back to the system, a few at a time, so the table holds what lives, not what ever
-// lived. Making and freeing an object are a few stores and two counts, next to the words of the
-// objects made beside it, and no lock (one object at a time owns a word; the allocator orders the
-// hand-over of its address between threads). The reading is inline: every list store reads a tag.
+// the object is gone.
+//
+// Pages of words that hold no object any more are given back to the system by a sweep, now and
+// then (after a thread's every 65,536 Frees), that reads the words themselves: nothing is counted
+// per object. A birth writes its word and then checks that no sweep began since its thread last
+// looked (a sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a memory
+// barrier (membarrier), so either it sees the new word and keeps the page, or the birth sees the
+// epoch move and writes its word again once the sweep is done. So making an object
+// is a few stores and loads, freeing it two stores, no atomic read-modify-write and no lock (one
+// object at a time owns a word; the allocator orders the hand-over of its address between
+// threads). The reading is inline: every list store reads a tag.
 class TObjectTags {
  public:
   static constexpr int kGranuleBits = 4;
   static constexpr int kLeafBits = 22;                 // granules in a leaf
   static constexpr int kDirectBits = 47;               // addresses one table covers
-  static constexpr int kPageBits = 13;                 // words in a page given back whole (64 KB)
+  static constexpr int kSerialShift = 4;               // a tag's serial starts at this bit
+  static constexpr TObjectTag kSerialBlock = TObjectTag(1) << 16;  // serials a thread takes at a time
+  static constexpr TObjectTag kSerialsInBlock = (kSerialBlock - 1) << kSerialShift;
   static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
-  static constexpr std::size_t kLeafPages = kLeafGranules >> kPageBits;
   static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
 
   struct TLeaf {
-    std::atomic<TObjectTag> Words[kLeafGranules];  // first: its pages start at the system's pages
-    std::atomic<std::uint32_t> Users[kLeafPages];  // objects using each page, and its marks
+    std::atomic<TObjectTag> Words[kLeafGranules];
   };
   using TTable = TLeaf* [kTableLeaves];
 
@@ -162,33 +168,71 @@ class TObjectTags {
   friend struct TObjectTagsTesting;
   TObjectTag Born(const void* p) noexcept;
   TObjectTag Gone(const void* p) noexcept;  // the tag it took away (0 when gone already)
-  void Back(const void* p, TObjectTag tag) noexcept;
-  void Died(const void* p) noexcept;  // gone: its word cleared, its page has one user fewer
+  void Back(const void* p) noexcept;  // lives again (its freeing was refused)
+  void Died(const void* p) noexcept;  // gone: its word cleared
+  // Gives back the pages of words no object uses; one sweep at a time (a second caller returns).
+  void Sweep() noexcept;
+  static void SweepDue() noexcept;  // this thread's deaths bring a sweep
 
   // The word at p with its address bit matched (0 when it does not match or there is none).
   TObjectTag WordAt(const void* p) const noexcept {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
     if (a & 7) return 0;
     const TLeaf* leaf;
-    if (!(a >> kDirectBits)) [[likely]]
-      leaf = LeafSlot(FTable, a).load(std::memory_order_acquire);
+    if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves) [[likely]]
+      leaf = LeafSlot(FTable, i).load(std::memory_order_acquire);
     else
       leaf = HighLeaf(a);
     if (!leaf) return 0;
-    const TObjectTag w = leaf->Words[(a >> kGranuleBits) & (kLeafGranules - 1)].load(std::memory_order_relaxed);
-    return (w >> 1 ^ a >> 3) & 1 ? 0 : w;
+    const TObjectTag w = leaf->Words[Granule(a)].load(std::memory_order_relaxed);
+    return (w ^ a) & 8 ? 0 : w;
   }
+  // The word of an object made (its leaf was made at its birth).
+  std::atomic<TObjectTag>& WordOfMade(std::uintptr_t a) noexcept {
+    const std::uintptr_t i = LeafIndex(a);
+    if (i >= kTableLeaves) [[unlikely]] return HighWord(a);
+    return LeafSlot(FTable, i).load(std::memory_order_relaxed)->Words[Granule(a)];
+  }
+  static std::atomic<TObjectTag>& HighWord(std::uintptr_t a) noexcept;
+  // The leaf's index in the direct table (kTableLeaves and above: the address is above it).
+  static constexpr std::uintptr_t LeafIndex(std::uintptr_t a) noexcept { return a >> (kGranuleBits + kLeafBits); }
+  static constexpr std::size_t Granule(std::uintptr_t a) noexcept { return (a >> kGranuleBits) & (kLeafGranules - 1); }
   using TLeafSlot = std::atomic_ref<TLeaf*>;
-  static TLeafSlot LeafSlot(const TTable& table, std::uintptr_t a) noexcept {
-    return TLeafSlot(const_cast<TLeaf*&>(table[(a >> (kGranuleBits + kLeafBits)) & (kTableLeaves - 1)]));
+  static TLeafSlot LeafSlot(const TTable& table, std::uintptr_t i) noexcept {
+    return TLeafSlot(const_cast<TLeaf*&>(table[i & (kTableLeaves - 1)]));
   }
-  static TObjectTag Bit3(const void* p) noexcept { return TObjectTag(reinterpret_cast<std::uintptr_t>(p) >> 3 & 1); }
   const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;  // the slower road above 2^47
   TLeaf* Leaf(const void* p) noexcept;                     // made on first use
   TLeaf* MakeLeaf(std::uintptr_t a) noexcept;
-  void Release(TLeaf* leaf, std::size_t page) noexcept;
-  // No serial below next is handed out from here on; this thread's block ends left serials later.
-  static void SkipSerials(TObjectTag next, TObjectTag left) noexcept;
+  // The serials: each thread takes a block of them (aligned to its size) from a shared count and
+  // keeps its next tag ready (the serial shifted, "lives" set); the slow road hands out the first
+  // serial of a block, as it takes the block.
+  static inline constinit thread_local TObjectTag NextTag = 0;
+  // The sweeps' epoch (odd while a sweep gives pages back), and the last even one this thread saw
+  // (read before any word it wrote since). A birth writes its word and then reads the epoch, with no
+  // fence of its own: the sweep's membarrier is the fence for both sides. The same epoch: no sweep
+  // began since this thread last looked, so any sweep to come sees the word. Another: a sweep may
+  // have given the word's page back under it, and the word is written again once the sweep is done.
+  alignas(64) static inline constinit std::atomic<std::uint64_t> SweepEpoch{0};
+  static inline constinit thread_local std::uint64_t SeenEpoch = 0;
+  static void WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept;
+  static TObjectTag TakeSerials() noexcept;
+  static TObjectTag NextSerialTag() noexcept;
+  // Gives back those of the pages (found empty) that are still empty once every thread is fenced.
+  static void GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t count, std::size_t pageBytes) noexcept;
+  // A new object's word: written, then written again if a sweep began since this thread looked.
+  [[gnu::always_inline]] static void WriteBorn(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
+    w.store(tag, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (SweepEpoch.load(std::memory_order_relaxed) != SeenEpoch) [[unlikely]] WriteAfterSweep(w, tag);
+  }
+  // No serial below next is handed out from here on; this thread goes on from next to the end of
+  // its block (the next multiple of the block's size).
+  static void SkipSerials(TObjectTag next) noexcept;
+  // A thread sweeps after every this many Frees (its count starts again from here).
+  static void SweepEvery(int deaths) noexcept;
+  // Gives back those of the pages that are empty, as a sweep does (under the sweeps' lock).
+  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
 
   // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
   // clang takes to prove a constant initializer, and the tags must be ready before any object of
@@ -198,6 +242,22 @@ class TObjectTags {
   TTable* FHigh[std::size_t(1) << (64 - kDirectBits)] = {};
 };
 extern TObjectTags ObjectTags;
+
+// Every object's birth, in line: the tag table's rare roads (a new leaf, an address above the
+// direct table, a sweep met, a new block of serials) are calls off the straight path.
+inline TObject::TObject() noexcept {
+  using T = TObjectTags;
+  const auto a = reinterpret_cast<std::uintptr_t>(this);
+  const TObjectTag next = T::NextTag;
+  if (const std::uintptr_t i = T::LeafIndex(a); i < T::kTableLeaves && next & T::kSerialsInBlock) [[likely]] {
+    if (T::TLeaf* leaf = T::LeafSlot(ObjectTags.FTable, i).load(std::memory_order_acquire)) [[likely]] {
+      T::NextTag = next + (TObjectTag(1) << T::kSerialShift);
+      T::WriteBorn(leaf->Words[T::Granule(a)], next | (a & 8));
+      return;
+    }
+  }
+  ObjectTags.Born(this);
+}
 
 // The tag of the object living at p; 0 when none does (p was never an object, or points inside
 // one, or its object is freed or being freed: through Free from its start, a plain delete only

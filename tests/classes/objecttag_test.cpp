@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/classes/lists.h"
@@ -33,12 +34,12 @@ struct TObjectTagsTesting {
   static TObjectTag Born(std::uintptr_t a) { return ObjectTags.Born(reinterpret_cast<void*>(a)); }
   static TObjectTag Gone(std::uintptr_t a) { return ObjectTags.Gone(reinterpret_cast<void*>(a)); }
   static void Died(std::uintptr_t a) { ObjectTags.Died(reinterpret_cast<void*>(a)); }
-  static void SkipSerials(TObjectTag next, TObjectTag left) { TObjectTags::SkipSerials(next, left); }
-  // The page of words that holds p's word.
-  static const void* WordPage(const void* p) {
-    const auto a = reinterpret_cast<std::uintptr_t>(p);
-    const std::size_t g = (a >> TObjectTags::kGranuleBits) & (TObjectTags::kLeafGranules - 1);
-    return &ObjectTags.Leaf(p)->Words[g >> TObjectTags::kPageBits << TObjectTags::kPageBits];
+  static void SkipSerials(TObjectTag next) { TObjectTags::SkipSerials(next); }
+  static void SweepEvery(int deaths) { TObjectTags::SweepEvery(deaths); }
+  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) { TObjectTags::SweepPages(pages, count); }
+  // The word that tells of p.
+  static const void* Word(const void* p) {
+    return &ObjectTags.Leaf(p)->Words[TObjectTags::Granule(reinterpret_cast<std::uintptr_t>(p))];
   }
 };
 
@@ -148,9 +149,10 @@ TEST(ObjectTag, ManyObjectsMadeAndFreedInAnyOrder) {
 }
 
 // A bare object placed in an arena the test owns, so threads can make and free objects at
-// addresses they choose.
+// addresses they choose; Free leaves the block to the arena.
 class TBare : public TObject {
   QOR_CLASS(TBare, TObject)
+  static void operator delete(void*) {}
 };
 
 // Blocks of 64 bytes in one range aligned to a page of tag words, freed at the end.
@@ -164,10 +166,29 @@ struct TArena {
   void* At(std::size_t i) const { return Base + i * kBlock; }
 };
 
+// A word tells of 16 bytes and objects are 8-byte aligned: an object in either half of its 16
+// bytes is found at its own address only, never at the other half.
+TEST(ObjectTag, AnObjectInEitherHalfOfItsSixteenBytes) {
+  TArena arena(1);
+  for (const std::size_t offset : {0, 8}) {
+    SCOPED_TRACE(offset);
+    std::byte* at = static_cast<std::byte*>(arena.At(0)) + 16 + offset;
+    auto* o = new (at) TBare;
+    const TObjectTag tag = ObjectTag(o);
+    EXPECT_NE(tag, 0u);
+    EXPECT_EQ(ObjectTag(at - 8), 0u);
+    EXPECT_EQ(ObjectTag(at + 8), 0u);
+    EXPECT_EQ(TaggedObject(offset ? at - 8 : at + 8, tag), nullptr);
+    o->Free();
+    EXPECT_EQ(ObjectTag(o), 0u);
+  }
+}
+
 // Threads make and free objects in one range of addresses, each in blocks between the others'
 // (their words side by side in the same pages of the table), few alive at a time so that pages
-// empty and are given back while other threads make objects in them. Every live object keeps its
-// tag; a freed one, and the object after it at its address, never answer to its tag.
+// empty and are given back while other threads make objects in them (each thread sweeps after
+// every 512 Frees here). Every live object keeps its tag; a freed one, and the object after it at
+// its address, never answer to its tag.
 TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   constexpr int kThreads = 4;
   TArena arena(1 << 16);  // 4 MB: 32 pages of tag words
@@ -175,6 +196,7 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([t, &arena, &faults] {
+      TObjectTagsTesting::SweepEvery(512);
       std::mt19937 random(unsigned(t) + 1);
       std::vector<TObjectTag> tagAt(arena.Blocks / kThreads, 0);  // my blocks' objects (0: none)
       std::vector<TObjectTag> lastAt(arena.Blocks / kThreads, 0);
@@ -199,44 +221,81 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
           live.pop_back();
           auto* o = static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)));
           if (ObjectTag(o) != tagAt[mine]) fault("a live object lost its tag", mine);
-          o->~TBare();
+          o->Free();
           if (ObjectTag(o) || TaggedObject(o, tagAt[mine])) fault("a freed object still answers", mine);
           lastAt[mine] = std::exchange(tagAt[mine], 0);
         }
       }
-      for (std::size_t mine : live) static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)))->~TBare();
+      for (std::size_t mine : live) static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)))->Free();
     });
   for (std::thread& t : threads) t.join();
+  TObjectTagsTesting::SweepEvery(1 << 16);
   EXPECT_EQ(faults, std::vector<std::vector<std::string>>(kThreads));
 }
 
 // The table's pages of words that no live object uses any more go back to the system: after many
 // objects made and freed over a range, the pages of words for that range are no longer resident
-// (but for the few a page queue holds back).
+// once a sweep has come (a thread sweeps after so many Frees).
 TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
   const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
-  TArena arena(1 << 17);  // 8 MB: 64 pages of tag words
+  const std::size_t blocksPerPage = systemPage / sizeof(TObjectTag) * 16 / TArena::kBlock;
+  TArena arena(1 << 17);  // 8 MB of addresses: 4 MB of tag words
   std::vector<TBare*> made;
   for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(new (arena.At(i)) TBare);
   auto residentPages = [&] {
     std::size_t resident = 0;
-    // One page of tag words (64 KB) covers 128 KB of addresses: 2048 blocks.
-    for (std::size_t i = 0; i < arena.Blocks; i += 2048) {
-      const void* page = TObjectTagsTesting::WordPage(arena.At(i));
-      std::vector<unsigned char> in(64 * 1024 / systemPage + 1);
-      if (mincore(const_cast<void*>(page), 64 * 1024, in.data()) != 0) return std::size_t(9999);
-      bool any = false;
-      for (std::size_t k = 0; k < 64 * 1024 / systemPage; ++k) any |= in[k] & 1;
-      resident += any;
+    for (std::size_t i = 0; i < arena.Blocks; i += blocksPerPage) {
+      unsigned char in = 0;
+      if (mincore(const_cast<void*>(TObjectTagsTesting::Word(arena.At(i))), systemPage, &in) != 0) return std::size_t(99999);
+      resident += in & 1;
     }
     return resident;
   };
-  EXPECT_EQ(residentPages(), 64u);
+  const std::size_t pages = arena.Blocks / blocksPerPage;
+  EXPECT_EQ(residentPages(), pages);
   // One object kept in the last page holds that page.
-  for (std::size_t i = 0; i + 1 < made.size(); ++i) made[i]->~TBare();
-  EXPECT_LE(residentPages(), 8u);
+  for (std::size_t i = 0; i + 1 < made.size(); ++i) made[i]->Free();
+  // The Frees that bring a sweep, all at the first block: its page stays too.
+  TObjectTagsTesting::SweepEvery(1 << 16);
+  for (int i = 0; i < 1 << 16; ++i) (new (arena.At(0)) TBare)->Free();
+  EXPECT_LE(residentPages(), 2u);
   EXPECT_NE(ObjectTag(made.back()), 0u);
-  made.back()->~TBare();
+  made.back()->Free();
+}
+
+// A process forked while another thread sweeps makes objects as before: a fork never lands in the
+// middle of a sweep (a child would find the sweep begun and never ended, and its births would wait
+// for ever).
+TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
+  std::atomic<bool> stop{false};
+  std::thread sweeper([&] {
+    // The pages of words of an arena no object uses, given back over and over.
+    const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
+    TArena arena(1 << 14);
+    std::vector<std::atomic<TObjectTag>*> pages;
+    for (std::size_t i = 0; i < arena.Blocks; i += systemPage / sizeof(TObjectTag) * 16 / TArena::kBlock)
+      pages.push_back(const_cast<std::atomic<TObjectTag>*>(static_cast<const std::atomic<TObjectTag>*>(TObjectTagsTesting::Word(arena.At(i)))));
+    while (!stop.load()) TObjectTagsTesting::SweepPages(pages.data(), pages.size());
+  });
+  int hung = 0, failed = 0;
+  for (int i = 0; i < 20 && !hung; ++i) {
+    const pid_t child = fork();
+    if (child == 0) {
+      alarm(5);
+      TObject* o = New<TPersistent>();
+      const bool told = ObjectTag(o) != 0;
+      o->Free();
+      _exit(told ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    hung += WIFSIGNALED(status);
+    failed += WIFEXITED(status) && WEXITSTATUS(status) != 0;
+  }
+  stop = true;
+  sweeper.join();
+  EXPECT_EQ(hung, 0);
+  EXPECT_EQ(failed, 0);
 }
 
 // Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
@@ -244,8 +303,8 @@ TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
 // and an address that differs only above bit 47 is another address.
 TEST(ObjectTag, AddressesAboveTheDirectTable) {
   using T = TObjectTagsTesting;
-  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 48) - 64, (std::uintptr_t(1) << 56) + 4096,
-                                 (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(15)}) {
+  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8, (std::uintptr_t(1) << 48) - 64,
+                                 (std::uintptr_t(1) << 56) + 4096, (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(7)}) {
     SCOPED_TRACE(a);
     const void* p = reinterpret_cast<void*>(a);
     const void* low = reinterpret_cast<void*>(a & ((std::uintptr_t(1) << 47) - 1));
@@ -254,7 +313,8 @@ TEST(ObjectTag, AddressesAboveTheDirectTable) {
     EXPECT_NE(first, 0u);
     EXPECT_EQ(ObjectTag(p), first);
     EXPECT_EQ(TaggedObject(p, first), p);
-    EXPECT_EQ(ObjectTag(reinterpret_cast<const char*>(p) + 8), 0u);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a + 8)), 0u);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a - 8)), 0u);
     EXPECT_NE(ObjectTag(low), first);
     EXPECT_EQ(T::Gone(a), first);
     EXPECT_EQ(ObjectTag(p), 0u);
@@ -283,7 +343,7 @@ TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
     slots.Add(o);
     seen.insert(ObjectTag(o));
     o->Free();
-    TObjectTagsTesting::SkipSerials(end - 3, 5);  // the block ends two serials past the old end
+    TObjectTagsTesting::SkipSerials(end - 3);  // this thread's block ends at the old end
     for (int i = 0; i < 8; ++i) {
       o = New<TReusedList>();
       ASSERT_EQ(static_cast<void*>(o), at);
@@ -293,8 +353,19 @@ TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
       o->Free();
     }
     EXPECT_EQ(seen.size(), 9u);
-    EXPECT_GE(*seen.rbegin() >> 2, end);
+    EXPECT_GE(*seen.rbegin() >> TObjectTags::kSerialShift, end);
   }
+  // Threads take blocks of serials of their own: objects made at one address by new threads, one
+  // after another (each the first of its thread's block), are told apart too.
+  TList slots;
+  for (int t = 0; t < 3; ++t)
+    std::thread([&] {
+      TReusedList* o = New<TReusedList>();
+      for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
+      slots.Add(o);
+      o->Free();
+    }).join();
+  EXPECT_EQ(slots.Count(), 3);
 }
 
 // A slot's tag moves with its pointer through every reordering, and copies carry the object only
