@@ -55,9 +55,11 @@ for sig in TERM INT HUP; do
   fi
   wait "$run" 2>/dev/null
   compiler=$(cat "$work/compiler")
-  sleep 0.2
-  # A process that ended may wait as a zombie for its new parent to read its status.
-  if kill -0 "$compiler" 2>/dev/null && [ "$(ps -o stat= -p "$compiler" | cut -c1)" != Z ]; then
+  # run.sh signals the build's group and ends: the compiler ends once the busy machine schedules
+  # it. A process that ended may wait as a zombie for its new parent to read its status.
+  alive() { kill -0 "$compiler" 2>/dev/null && [ "$(ps -o stat= -p "$compiler" | cut -c1)" != Z ]; }
+  for _ in $(seq 50); do alive || break; sleep 0.1; done
+  if alive; then
     echo "FAIL: $sig: the build's compiler outlived run.sh" >&2
     failures=$((failures + 1))
     kill -KILL "$compiler" "$(cat "$work/builder")" 2>/dev/null
