@@ -112,10 +112,10 @@ TObject* DefaultVariantToObject(const Variant& V) { return VarToObject(V); }
 
 void DefaultMethodToVariant(const TMethod& M, Variant& V) {
   V.Clear();
-  V = Variant::FromMethod(M);
+  V = VarFromMethod(M);
 }
 
-void DefaultVariantToMethod(const Variant& V, TMethod& M) { M = V.AsMethod(); }
+void DefaultVariantToMethod(const Variant& V, TMethod& M) { M = VarToMethod(V); }
 
 void ObjectToVariant(TObject* Obj, Variant& V) {
   (ObjectToVariantHook ? ObjectToVariantHook : DefaultObjectToVariant)(Obj, V);

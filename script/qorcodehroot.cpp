@@ -445,7 +445,9 @@ void TRootCls::BindOne(TCls* Cls, TComponent* Root, TComponent* Comp, const TPro
     auto* pkg = static_cast<TEventPackage*>(evCls->EventClass->Construct(Owner));
     pkg->SetCls(Item->Cls());
     pkg->OnCall = TCallNotify(MethodOf(Item, "CallOf"));
-    SetMethodProp(Comp, Prop, TMethod{const_cast<void*>(evCls->EventCode), pkg});
+    // A package the form's root owns lives as long as the form's events; one another component
+    // owns (a handler named by path) may go first, so its event carries the package's tag.
+    SetMethodProp(Comp, Prop, TMethod{const_cast<void*>(evCls->EventCode), pkg, Owner == Root ? 0 : ObjectTag(pkg)});
   };
   TCompItem* item = nullptr;
   auto* instComp = Cast<TComponent>(instance);

@@ -102,6 +102,10 @@ using TAutoFree = std::unique_ptr<T, TFreeObject>;
 // that was not made from an object answers nil (a plain number never becomes an object).
 Variant VarFromObject(const TObject* obj);
 TObject* VarToObject(const Variant& v);
+// Methods in Variants likewise: the object through a weak reference. A method whose object is gone
+// (its tag no longer answers) becomes the nil method; one read back carries its object's tag.
+Variant VarFromMethod(const TMethod& m);
+TMethod VarToMethod(const Variant& v);
 
 // An object's identity beside its address. Lists keep plain pointers, and a slot may still hold an
 // object freed since (by a script, by native code, by its owner) after another object has taken its
@@ -336,9 +340,11 @@ class TEvent<R(A...)> : public TMethod {
   using Signature = R(A...);
   TEvent() noexcept = default;
   TEvent(const TMethod& m) noexcept : TMethod(m) {}
+  // Assigned, and its object still the one the method was written with (when that is tracked).
+  bool Assigned() const noexcept { return Code && (!Tag || TaggedObject(Data, Tag)); }
   R operator()(A... args) const {
     auto* code = static_cast<const TMethodCode*>(Code);
-    if (!code) throw EInvalidOperation("Call of an unassigned event");
+    if (!Assigned()) throw EInvalidOperation("Call of an unassigned event");
     if (code->Signature != SignatureTag<Signature>() || !code->Thunk)
       throw EInvalidCast("Method " + code->Name + " does not fit the event it is called through");
     using TThunk = R (*)(const TMethodCode*, void*, A...);

@@ -8,6 +8,19 @@ namespace qor {
 
 Variant VarFromObject(const TObject* obj) { return Variant::FromObject(obj); }
 
+Variant VarFromMethod(const TMethod& m) {
+  auto* self = static_cast<TObject*>(m.Data);
+  if (m.Code && self && m.Tag) self = TaggedObject(self, m.Tag);
+  // A placeholder's data is a ticket, no object: only a method with code has one.
+  return Variant::FromMethod(m.Code, m.Code ? self : nullptr);
+}
+
+TMethod VarToMethod(const Variant& v) {
+  auto* self = static_cast<TObject*>(v.MethodTarget());
+  if (!self) return {};
+  return TMethod{v.MethodCode(), self, ObjectTag(self)};
+}
+
 TObject* VarToObject(const Variant& v) {
   // Every weak target the class model hands out is a TObject.
   return static_cast<TObject*>(v.AsObjectTarget());
@@ -55,7 +68,7 @@ Variant GetPropValue(TObject* obj, std::string_view name) {
     case TPropStorage::Intf:
       return Variant(GetInterfaceProp(obj, p));
     case TPropStorage::Method:
-      return Variant::FromMethod(GetMethodProp(obj, p));
+      return VarFromMethod(GetMethodProp(obj, p));
     default:
       throw EPropertyError("Invalid property type: " + p.Name);
   }
@@ -99,7 +112,7 @@ void SetPropValue(TObject* obj, std::string_view name, const Variant& value) {
     case TPropStorage::Method:
       if (!value.IsEmpty() && !value.IsNull() && !value.IsMethod())
         throw EInvalidCast("Property " + p.Name + " takes a method");
-      SetMethodProp(obj, p, value.AsMethod());
+      SetMethodProp(obj, p, VarToMethod(value));
       return;
     default:
       throw EPropertyError("Invalid property type: " + p.Name);

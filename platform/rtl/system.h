@@ -156,6 +156,9 @@ bool Supports(IInterface* from, IPtr<T>& out) {
 struct TMethod {
   void* Code = nullptr;
   void* Data = nullptr;
+  // The identity of the object in Data where the method was written by a script (0: not tracked).
+  // An event whose object is gone then reads unassigned (TEvent::Assigned), never calls it.
+  std::uint64_t Tag = 0;
   bool Assigned() const { return Code != nullptr; }
   friend bool operator==(const TMethod& a, const TMethod& b) { return a.Code == b.Code && a.Data == b.Data; }
 };

@@ -115,13 +115,15 @@ struct VariantAccess {
     return x ? x : 1;
   }
   static const TWeakTarget* ObjectTarget(const Variant& v) { return v.ObjectRef().Get(); }
-  static TMethod Method(const Variant& v) { return TMethod{v.FMethod.Code, v.FMethod.Data}; }
+  // A method's code while its object lives, else nil: a method whose object is gone is nil.
+  static void* LiveCode(const Variant& v) { return v.SelfRef().Get() ? v.FMethod.Code : nullptr; }
+  static const TWeakTarget* MethodTarget(const Variant& v) { return v.SelfRef().Get(); }
 
   // The integer value of every integer type but varQWord.
   static std::int64_t IntValue(const Variant& v) { return v.FPayload == Variant::pkObject ? ObjectInt(v) : v.FInt; }
   // varSingle, varDouble, varDate; a method reads as its code address.
   static double DoubleValue(const Variant& v) {
-    if (v.FPayload == Variant::pkMethod) return double(reinterpret_cast<std::uintptr_t>(v.FMethod.Code));
+    if (v.FPayload == Variant::pkMethod) return double(reinterpret_cast<std::uintptr_t>(LiveCode(v)));
     return v.FDouble;
   }
 };
@@ -427,6 +429,11 @@ void Variant::CopyFrom(const Variant& o) noexcept {
     new (FObject) TWeakRef(o.ObjectRef());
     return;
   }
+  if (FPayload == pkMethod) {
+    FMethod.Code = o.FMethod.Code;
+    new (FMethod.Self) TWeakRef(o.SelfRef());
+    return;
+  }
   std::memcpy(static_cast<void*>(&FMethod), &o.FMethod, sizeof(FMethod));
   if (FType & varArray) {
     FArr->Refs.fetch_add(1, std::memory_order_relaxed);
@@ -457,6 +464,8 @@ void Variant::Swap(Variant& o) noexcept {
 void Variant::Release() noexcept {
   if (FPayload == pkObject) {
     ObjectRef().~TWeakRef();
+  } else if (FPayload == pkMethod) {
+    SelfRef().~TWeakRef();
   } else if (FType & varArray) {
     if (FArr->Refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete FArr;
   } else if (FType == varString || FType == varOleStr) {
@@ -491,12 +500,12 @@ Variant Variant::FromObject(const TWeakTarget* obj) {
   return r;
 }
 
-Variant Variant::FromMethod(const TMethod& m) noexcept {
+Variant Variant::FromMethod(void* code, const TWeakTarget* self) {
   Variant r;
+  new (r.FMethod.Self) TWeakRef(code ? self : nullptr);
+  r.FMethod.Code = self ? code : nullptr;
   r.FType = varDouble;
   r.FPayload = pkMethod;
-  r.FMethod.Code = m.Code;
-  r.FMethod.Data = m.Data;
   return r;
 }
 
@@ -568,9 +577,8 @@ std::int32_t Variant::AsError() const {
 
 TWeakTarget* Variant::AsObjectTarget() const noexcept { return FPayload == pkObject ? ObjectRef().Get() : nullptr; }
 
-TMethod Variant::AsMethod() const noexcept {
-  return FPayload == pkMethod ? TMethod{FMethod.Code, FMethod.Data} : TMethod{};
-}
+void* Variant::MethodCode() const noexcept { return FPayload == pkMethod ? VA::LiveCode(*this) : nullptr; }
+TWeakTarget* Variant::MethodTarget() const noexcept { return FPayload == pkMethod ? SelfRef().Get() : nullptr; }
 
 const std::string& Variant::StringRef() const {
   if (FType != varString && FType != varOleStr) CastError(FType, varString);
@@ -1026,11 +1034,12 @@ int Compare(const Variant& a, const Variant& b, bool equality) {
                 reinterpret_cast<std::uintptr_t>(VA::ObjectTarget(b)));
   }
   if (a.IsMethod() && b.IsMethod()) {
-    TMethod x = VA::Method(a), y = VA::Method(b);
-    auto key = [](const TMethod& m) {
-      return std::pair(reinterpret_cast<std::uintptr_t>(m.Code), reinterpret_cast<std::uintptr_t>(m.Data));
+    // By identity: a method whose object is gone equals the nil method.
+    auto key = [](const Variant& m) {
+      return std::pair(reinterpret_cast<std::uintptr_t>(VA::LiveCode(m)),
+                       reinterpret_cast<std::uintptr_t>(VA::MethodTarget(m)));
     };
-    return Sign(key(x), key(y));
+    return Sign(key(a), key(b));
   }
   if (ca == ocOther || cb == ocOther) {
     if (a.IsArray() && b.IsArray() && equality) return CompareArrays(a, b);

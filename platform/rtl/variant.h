@@ -149,7 +149,8 @@ class Variant {
   static Variant FromError(std::int32_t code) noexcept;          // varError
   static Variant OleStr(std::string_view s);                     // varOleStr (UTF-8 inside too)
   static Variant FromObject(const TWeakTarget* obj);
-  static Variant FromMethod(const TMethod& m) noexcept;
+  // A method: its code, and its object through a weak reference (nil code or object: no method).
+  static Variant FromMethod(void* code, const TWeakTarget* self);
 
   // ---- what it is
   TVarType VType() const noexcept { return FType; }
@@ -224,8 +225,10 @@ class Variant {
   std::int32_t AsError() const;
   // The object while it lives; nil after it was freed and for every value not made from an object.
   TWeakTarget* AsObjectTarget() const noexcept;
-  // The method of a value made by FromMethod; an empty method for everything else.
-  TMethod AsMethod() const noexcept;
+  // The code and the object of a value made by FromMethod while its object lives; nil for
+  // everything else (a method whose object is gone has neither).
+  void* MethodCode() const noexcept;
+  TWeakTarget* MethodTarget() const noexcept;
 
   // The text of a varString/varOleStr value without a copy; raises EVariantError for others.
   const std::string& StringRef() const;
@@ -254,11 +257,13 @@ class Variant {
 
   TWeakRef& ObjectRef() noexcept { return *reinterpret_cast<TWeakRef*>(FObject); }
   const TWeakRef& ObjectRef() const noexcept { return *reinterpret_cast<const TWeakRef*>(FObject); }
+  TWeakRef& SelfRef() noexcept { return *reinterpret_cast<TWeakRef*>(FMethod.Self); }
+  const TWeakRef& SelfRef() const noexcept { return *reinterpret_cast<const TWeakRef*>(FMethod.Self); }
   // True when the value holds something counted: a text, an array, an interface or an object.
   // Asked for every value a slot drops: the plain kinds (Empty, the numbers) answer after two
   // compares and a bit test, not a chain of six.
   [[gnu::always_inline]] bool Owns() const noexcept {
-    if (FPayload != pkPlain) return FPayload == pkObject;
+    if (FPayload != pkPlain) return true;  // an object's or a method's weak reference
     constexpr std::uint64_t counted = std::uint64_t(1) << varOleStr | std::uint64_t(1) << varDispatch |
                                       std::uint64_t(1) << varUnknown;
     if (FType < 64) return (counted >> FType) & 1;
@@ -290,7 +295,7 @@ class Variant {
     alignas(TWeakRef) unsigned char FObject[sizeof(TWeakRef)];  // an object (varInteger)
     struct {
       void* Code;
-      void* Data;
+      alignas(TWeakRef) unsigned char Self[sizeof(TWeakRef)];
     } FMethod;  // a method (varDouble)
   };
 };

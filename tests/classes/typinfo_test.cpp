@@ -277,11 +277,45 @@ TEST(PropValue, VariantKindAndEveryKindThroughVariants) {
   other->Free();
   EXPECT_EQ(VarToObject(held), nullptr);  // freed: the Variant reads nil
 
-  SetPropValue(d, "OnChange", Variant::FromMethod(MethodOf(d, "Click")));
+  SetPropValue(d, "OnChange", VarFromMethod(MethodOf(d, "Click")));
   d->FOnChange(nullptr);
   EXPECT_EQ(d->Clicks.size(), 1u);
   EXPECT_TRUE(GetPropValue(d, "OnChange").IsMethod());
   d->Free();
+}
+
+// An event written from a method Variant whose object is then freed (the object stays the same
+// until then): the event reads unassigned, calling it fails as calling a nil event does, and the
+// Variant and the event both read as the nil method.
+TEST(PropValue, AMethodWhoseObjectIsGoneIsNil) {
+  TAutoFree<TDemo> d(New<TDemo>(nullptr));
+  TDemo* other = New<TDemo>(nullptr);
+  Variant m = VarFromMethod(MethodOf(other, "Click"));
+  Variant copy = m;
+  SetPropValue(d.get(), "OnChange", copy);
+  ASSERT_TRUE(d->FOnChange.Assigned());
+  d->FOnChange(nullptr);
+  EXPECT_EQ(other->Clicks.size(), 1u);
+  EXPECT_TRUE(m == GetPropValue(d.get(), "OnChange"));
+  other->Free();
+  EXPECT_FALSE(d->FOnChange.Assigned());
+  try {
+    d->FOnChange(nullptr);
+    ADD_FAILURE() << "a gone object's method was called";
+  } catch (const EInvalidOperation& e) {
+    EXPECT_EQ(e.Message(), "Call of an unassigned event");
+  }
+  const Variant nil = VarFromMethod({});
+  for (const Variant& v : {m, copy, GetPropValue(d.get(), "OnChange")}) {
+    EXPECT_TRUE(v.IsMethod());
+    EXPECT_EQ(v.MethodTarget(), nullptr);
+    EXPECT_EQ(v.AsDouble(), 0);
+    EXPECT_TRUE(v == nil);
+    EXPECT_FALSE(VarToMethod(v).Assigned());
+  }
+  // Written again from the kept Variant, the event is plainly unassigned.
+  SetPropValue(d.get(), "OnChange", m);
+  EXPECT_EQ(static_cast<const TMethod&>(d->FOnChange), TMethod{});
 }
 
 }  // namespace

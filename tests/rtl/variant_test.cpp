@@ -521,8 +521,8 @@ TEST(Variant, PlainNumbersNeverBecomeObjects) {
   EXPECT_EQ(Variant(std::int64_t(reinterpret_cast<std::intptr_t>(obj.get()))).AsObjectTarget(), nullptr);
   EXPECT_EQ(Variant("123").AsObjectTarget(), nullptr);
   // a method pointer is no object either, and the other way round
-  EXPECT_EQ(Variant::FromMethod({obj.get(), obj.get()}).AsObjectTarget(), nullptr);
-  EXPECT_FALSE(v.AsMethod().Assigned());
+  EXPECT_EQ(Variant::FromMethod(obj.get(), obj.get()).AsObjectTarget(), nullptr);
+  EXPECT_EQ(v.MethodTarget(), nullptr);
 }
 
 // The run loop writes integers over whatever a slot held: a counted value is released (a leak or
@@ -530,7 +530,7 @@ TEST(Variant, PlainNumbersNeverBecomeObjects) {
 TEST(Variant, PlainIntegerWritesReleaseWhatTheValueHeld) {
   auto obj = std::make_unique<TTestObject>();
   const Variant kinds[] = {Variant("text"), Variant::OleStr("ole"), VarArrayOf({1, "a"}), Variant::FromObject(obj.get()),
-                           Variant::FromMethod({obj.get(), obj.get()}), Null(), Variant(), Variant(2.5), Variant(true),
+                           Variant::FromMethod(obj.get(), obj.get()), Null(), Variant(), Variant(2.5), Variant(true),
                            Variant(std::int64_t(1) << 40), Variant(5)};
   for (const Variant& k : kinds) {
     const std::string before = VarTypeAsText(k.VType());
@@ -548,20 +548,32 @@ TEST(Variant, PlainIntegerWritesReleaseWhatTheValueHeld) {
 }
 
 TEST(Variant, MethodPayloadRoundTripsAndReadsAsDouble) {
-  int code = 0, data = 0;
-  TMethod m{&code, &data};
-  Variant v = Variant::FromMethod(m);
+  int code = 0;
+  auto self = std::make_unique<TTestObject>();
+  auto other = std::make_unique<TTestObject>();
+  Variant v = Variant::FromMethod(&code, self.get());
   EXPECT_EQ(v.VType(), varDouble);
   EXPECT_TRUE(v.IsMethod());
   EXPECT_NE(v.AsDouble(), 0);
   Variant copy = v;
-  EXPECT_EQ(copy.AsMethod(), m);
+  EXPECT_EQ(copy.MethodCode(), &code);
+  EXPECT_EQ(copy.MethodTarget(), self.get());
   EXPECT_TRUE(copy == v);
-  EXPECT_FALSE(v == Variant::FromMethod({&code, &code}));
-  EXPECT_FALSE(Variant(v.AsDouble()).AsMethod().Assigned());  // a plain double is no method
-  Variant none = Variant::FromMethod({});
+  EXPECT_FALSE(v == Variant::FromMethod(&code, other.get()));
+  EXPECT_EQ(Variant(v.AsDouble()).MethodTarget(), nullptr);  // a plain double is no method
+  Variant none = Variant::FromMethod(nullptr, nullptr);
   EXPECT_TRUE(none.IsMethod());
   EXPECT_EQ(none.AsDouble(), 0);
+  EXPECT_EQ(Variant::FromMethod(&code, nullptr).MethodCode(), nullptr);  // no object: no method
+  // Its object gone, the method and every copy read as the nil method (the weak reference is
+  // released with the last copy: a leak or a double release shows under the sanitizers).
+  self.reset();
+  for (const Variant* m : {&v, &copy}) {
+    EXPECT_EQ(m->MethodCode(), nullptr);
+    EXPECT_EQ(m->MethodTarget(), nullptr);
+    EXPECT_EQ(m->AsDouble(), 0);
+    EXPECT_TRUE(*m == none);
+  }
 }
 
 // A counted interface that also answers IDispatch.

@@ -515,6 +515,13 @@ TEST_F(Events, HandlerPathsAndComponentDeclarations) {
   EXPECT_EQ(item->Cls(), GetClsForClass(TScriptHost::StaticClass()));
   item->Free();
   GetClsForClass(TEventHost::StaticClass())->FindItem("Btn")->Free();
+
+  // The module owns the handler's package: once it is gone the form's button has no handler.
+  Out().clear();
+  module->Free();
+  EXPECT_FALSE(button->OnClick.Assigned());
+  button->Click();
+  EXPECT_EQ(Out(), std::vector<std::string>{});
 }
 
 }  // namespace

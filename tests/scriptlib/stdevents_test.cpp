@@ -15,6 +15,7 @@
 #include "platform/db/memds.h"
 #include "platform/widgets/forms.h"
 #include "platform/widgets/qt/testing.h"
+#include "core/qorglobals.h"
 #include "platform/widgets/stdctrls.h"
 #include "script/qorcodes.h"
 #include "script/qorlib99.h"
@@ -22,6 +23,7 @@
 #include "scriptlib/h_qordsproc.h"
 #include "scriptlib/h_stdevents.h"
 #include "scriptlib/h_system.h"
+#include "tests/scriptlib/scriptrun.h"
 
 namespace qor::test {
 namespace {
@@ -256,6 +258,48 @@ TEST_F(StdEventForms, AHandlerNamedAfterNoRoutineWarnsAndTheOthersStillFire) {
   EXPECT_EQ(Out(), std::vector<std::string>{});
   testing::TypeText(Cast<TEdit>(form->FindComponent("Edit1")), "я");
   EXPECT_EQ(Out(), (std::vector<std::string>{"key я"}));
+}
+
+}  // namespace
+}  // namespace qor::test
+
+namespace qor::test {
+namespace {
+
+// A script copies a stored form's handler to a button of its own, keeps it in a Variant too, and
+// frees the form (which owns the handler's package): the copied event and the kept value then
+// act as an unassigned event, whatever object has taken the package's place since.
+TEST_F(StdEventForms, AnEventCopiedFromAFreedFormActsAsUnassigned) {
+  auto* form = Cast<TForm>(Run(EventsForm));
+  ASSERT_NE(form, nullptr);
+  Out();
+  TGlobalVariables::Instance()->SetObject("B1", form->FindComponent("Button1"), nullptr);
+  TGlobalVariables::Instance()->SetObject("F1", form, nullptr);
+  EXPECT_EQ(testing::RunProgram(R"(
+var a, b, c: TButton; f: TForm; g: TForm; m, n: Variant;
+begin
+  a := GetGlobalObject('B1', nil);
+  f := GetGlobalObject('F1', nil);
+  g := TForm.Create(nil);
+  b := TButton.Create(g);
+  c := TButton.Create(g);
+  b.Name := 'Copy';
+  b.OnClick := a.OnClick;
+  m := a.OnClick;
+  n := m;
+  b.Click;
+  if m = n then Print([1, 'same']);
+  if m = a.OnClick then Print([1, 'same as the field']);
+  f.Free;
+  b.Click;
+  Print([1, 'after']);
+  if m = n then Print([1, 'still same']);
+  c.OnClick := m;
+  c.Click;
+  Print([1, 'kept after']);
+  g.Free;
+end.)", Output),
+            "click Copy in Events\nsame\nsame as the field\nafter\nstill same\nkept after\n");
 }
 
 }  // namespace
