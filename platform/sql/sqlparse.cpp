@@ -8,6 +8,7 @@ namespace qor {
 
 namespace {
 
+// A marker's name: letters, digits and "_".
 bool IsNameByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c >= 0x80;
@@ -17,37 +18,89 @@ bool IsIdentStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
 
-// When a quoted text, a dollar-quoted body or a comment starts at i, the position after its end
-// (the end of the text when it is not closed); otherwise i itself.
-std::size_t SkipOpaque(std::string_view s, std::size_t i) {
+// The server's lexer continues a name with "$" as well: "a$$" is one name, no dollar quote.
+bool IsIdentCont(unsigned char c) { return IsNameByte(c) || c == '$'; }
+
+// The end of the name (or keyword) that starts at i.
+std::size_t SkipIdent(std::string_view s, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < s.size() && IsIdentCont(static_cast<unsigned char>(s[j]))) ++j;
+  return j;
+}
+
+// After a string literal closed at j: where its continuation's body starts when the next literal
+// continues it (only white space between them, a line break among it, "--" comments allowed as
+// the server's lexer allows them), else npos.
+std::size_t ContinuationAt(std::string_view s, std::size_t j) {
   const std::size_t n = s.size();
-  const char c = s[i];
-  if (c == '\'' || c == '"') {
-    // E'...' strings take backslash escapes; everywhere else a doubled quote is the quote itself.
-    const bool backslashes = c == '\'' && i > 0 && (s[i - 1] == 'E' || s[i - 1] == 'e') &&
-                             (i < 2 || !IsNameByte(static_cast<unsigned char>(s[i - 2])));
-    std::size_t j = i + 1;
-    while (j < n) {
-      if (backslashes && s[j] == '\\') {
+  auto skipComment = [&](std::size_t k) {
+    while (k < n && s[k] != '\n' && s[k] != '\r') ++k;
+    return k;
+  };
+  std::size_t k = j;
+  for (;;) {
+    if (k < n && (s[k] == ' ' || s[k] == '\t' || s[k] == '\f')) ++k;
+    else if (k + 1 < n && s[k] == '-' && s[k + 1] == '-') k = skipComment(k + 2);
+    else break;
+  }
+  if (k >= n || (s[k] != '\n' && s[k] != '\r')) return std::string_view::npos;
+  ++k;
+  for (;;) {
+    if (k < n && (s[k] == ' ' || s[k] == '\t' || s[k] == '\n' || s[k] == '\r' || s[k] == '\f' || s[k] == '\v')) ++k;
+    else if (k + 1 < n && s[k] == '-' && s[k + 1] == '-') k = skipComment(k + 2);
+    else break;
+  }
+  return k < n && s[k] == '\'' ? k + 1 : std::string_view::npos;
+}
+
+// The end of a quoted body that starts at j (after its opening quote q): a doubled quote is the
+// quote itself, and with backslashes (E'...') a backslash takes the character after it. A string
+// literal continued on a later line goes on in the same kind.
+std::size_t SkipQuoted(std::string_view s, std::size_t j, char q, bool backslashes) {
+  const std::size_t n = s.size();
+  while (j < n) {
+    if (backslashes && s[j] == '\\') {
+      j += 2;
+      continue;
+    }
+    if (s[j] == q) {
+      if (j + 1 < n && s[j + 1] == q) {
         j += 2;
         continue;
       }
-      if (s[j] == c) {
-        if (j + 1 < n && s[j + 1] == c) {
-          j += 2;
+      if (q == '\'') {
+        const std::size_t more = ContinuationAt(s, j + 1);
+        if (more != std::string_view::npos) {
+          j = more;
           continue;
         }
-        return j + 1;
       }
-      ++j;
+      return j + 1;
     }
-    return n;
+    ++j;
   }
-  if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+  return n;
+}
+
+// When a quoted text, a dollar-quoted body or a comment starts at i (a token's start), the position
+// after its end (the end of the text when it is not closed); otherwise i itself. The server's
+// kinds: '...', E'...' (backslash escapes), U&'...', B'...', X'...', N'...', "..." and U&"...",
+// $tag$...$tag$, -- and nested /* */ comments.
+std::size_t SkipOpaque(std::string_view s, std::size_t i) {
+  const std::size_t n = s.size();
+  const char c = s[i];
+  const char next = i + 1 < n ? s[i + 1] : '\0';
+  if (c == '\'' || c == '"') return SkipQuoted(s, i + 1, c, false);
+  if (next == '\'' && (c == 'E' || c == 'e')) return SkipQuoted(s, i + 2, '\'', true);
+  if (next == '\'' && (c == 'B' || c == 'b' || c == 'X' || c == 'x' || c == 'N' || c == 'n'))
+    return SkipQuoted(s, i + 2, '\'', false);
+  if ((c == 'U' || c == 'u') && next == '&' && i + 2 < n && (s[i + 2] == '\'' || s[i + 2] == '"'))
+    return SkipQuoted(s, i + 3, s[i + 2], false);
+  if (c == '-' && next == '-') {
     std::size_t j = s.find('\n', i + 2);
     return j == std::string_view::npos ? n : j + 1;
   }
-  if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+  if (c == '/' && next == '*') {
     // PostgreSQL nests block comments; a text of the other servers rarely holds "/*" inside one.
     int depth = 1;
     std::size_t j = i + 2;
@@ -65,7 +118,7 @@ std::size_t SkipOpaque(std::string_view s, std::size_t i) {
     return j;
   }
   if (c == '$' && (i == 0 || !IsNameByte(static_cast<unsigned char>(s[i - 1])))) {
-    // $$...$$ or $tag$...$tag$; "$1" is a positional marker, not a quote.
+    // $$...$$ or $tag$...$tag$ (a tag has no "$"); "$1" is a positional marker, not a quote.
     std::size_t j = i + 1;
     if (j < n && s[j] != '$') {
       if (!IsIdentStart(static_cast<unsigned char>(s[j]))) return i;
@@ -79,6 +132,9 @@ std::size_t SkipOpaque(std::string_view s, std::size_t i) {
   }
   return i;
 }
+
+// Whether what SkipOpaque skipped from i is a comment (no part of any statement).
+bool IsComment(std::string_view s, std::size_t i) { return s[i] == '-' || s[i] == '/'; }
 
 }  // namespace
 
@@ -146,25 +202,18 @@ TSqlParsed ParseSqlParams(std::string_view sql, TSqlMarkerStyle style) {
   const std::size_t n = sql.size();
   std::size_t i = 0;
   while (i < n) {
+    // Every token starts here: a name is read whole, so a "$" or a quote inside one is its own.
     const std::size_t skip = SkipOpaque(sql, i);
     if (skip != i) {
       // A comment is no part of any statement; a quote is.
-      if (sql[i] == '\'' || sql[i] == '"' || sql[i] == '$') outline.Other(sql[i]);
+      if (!IsComment(sql, i)) outline.Other('\'');
       out.Text.append(sql.substr(i, skip - i));
       i = skip;
       continue;
     }
     const char c = sql[i];
-    if (IsIdentStart(static_cast<unsigned char>(c)) &&
-        (i == 0 || (!IsNameByte(static_cast<unsigned char>(sql[i - 1])) && sql[i - 1] != '$'))) {
-      std::size_t j = i + 1;
-      while (j < n && IsNameByte(static_cast<unsigned char>(sql[j]))) ++j;
-      // E'...': the quote that follows is the word's.
-      if (j < n && sql[j] == '\'' && j == i + 1 && (c == 'E' || c == 'e')) {
-        out.Text.push_back(c);
-        ++i;
-        continue;
-      }
+    if (IsIdentStart(static_cast<unsigned char>(c))) {
+      const std::size_t j = SkipIdent(sql, i);
       outline.Word(sql.substr(i, j - i));
       out.Text.append(sql.substr(i, j - i));
       i = j;
@@ -251,12 +300,16 @@ std::vector<std::string> SplitSqlStatements(std::string_view sql) {
   while (i < n) {
     const std::size_t skip = SkipOpaque(sql, i);
     if (skip != i) {
-      const char c = sql[i];
-      if (c == '\'' || c == '"' || c == '$') hasCode = true;
+      if (!IsComment(sql, i)) hasCode = true;
       i = skip;
       continue;
     }
     const char c = sql[i];
+    if (IsIdentStart(static_cast<unsigned char>(c))) {
+      hasCode = true;
+      i = SkipIdent(sql, i);
+      continue;
+    }
     if (c == ';') {
       flush(i);
       start = i + 1;

@@ -103,3 +103,52 @@ TEST(SqlParse, StatementOutlines) {
     EXPECT_EQ(p.Statements.size(), SplitSqlStatements(c.sql).size());
   }
 }
+
+// The statements of a text as the server's lexer reads it: a name goes on past "$" (no dollar
+// quote opens inside one); E'' strings take backslash escapes, in their continuation on a later
+// line too; U&'', B'', X'', N'' strings and quoted names double their quote; dollar quotes carry
+// tags; block comments nest. Each text was run once through psql on a PostgreSQL 15 server, which
+// returned one result per statement counted here.
+TEST(SqlParse, TheServersLexicalRules) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> leads;
+    std::vector<bool> copies;
+  } cases[] = {
+    {"select 5 as a$$$; select 1 as b$$$", {"select", "select"}, {false, false}},
+    {"insert into t select 5 as a$$$; copy (select 1) to stdout; select 1 as b$$$", {"insert", "copy", "select"},
+     {false, true, false}},
+    {"select E'a'\n'\\'' as x; select 2", {"select", "select"}, {false, false}},
+    {"select E'a'\n-- note; here\n'\\'' as x; copy t to stdout", {"select", "copy"}, {false, true}},
+    {"select E'a'  -- c\n'b;\\'' as x; select 2", {"select", "select"}, {false, false}},
+    {"select 'a'\n\n  'b' as x; select 2", {"select", "select"}, {false, false}},
+    {"select E'\\\\' as x; select 2", {"select", "select"}, {false, false}},
+    {"select 'a\\' as x; select 2", {"select", "select"}, {false, false}},
+    {"select e'\\';' as x; select 2", {"select", "select"}, {false, false}},
+    {"select 'it''s; fine' as x; select 2", {"select", "select"}, {false, false}},
+    {"select $$;$$ as x; select $tag$ $$ ; $tag$ as y; select 3", {"select", "select", "select"},
+     {false, false, false}},
+    {"select $a$ $b$ ; $a$ as x; select 2", {"select", "select"}, {false, false}},
+    {"select /* /* ; */ ; */ 1; select 2", {"select", "select"}, {false, false}},
+    {"select 1 as \"a;b\"\"; c\"; select 2", {"select", "select"}, {false, false}},
+    {"select U&'\\0061;' as x; select 2", {"select", "select"}, {false, false}},
+    {"select 1 as U&\"a;b\"; select 2", {"select", "select"}, {false, false}},
+    {"select B'101' as b, X'1F' as h, N'a;b' as nn; select 2", {"select", "select"}, {false, false}},
+    {"select 1 as x$; select 2", {"select", "select"}, {false, false}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const TSqlParsed p = ParseSqlParams(c.sql, TSqlMarkerStyle::Dollar);
+    std::vector<std::string> leads;
+    std::vector<bool> copies;
+    for (const auto& s : p.Statements) {
+      leads.push_back(s.Lead);
+      copies.push_back(s.CopiesThroughClient);
+    }
+    EXPECT_EQ(leads, c.leads);
+    EXPECT_EQ(copies, c.copies);
+    EXPECT_EQ(SplitSqlStatements(c.sql).size(), c.leads.size());
+    // Nothing of it is a marker, and the text goes out as it stands.
+    EXPECT_EQ(p.Text, c.sql);
+  }
+}
