@@ -365,15 +365,18 @@ ESqlError Lost(ESqlError e) {
 // The release of a statement kept in its savepoint (TPgConnection::FKept).
 const char* const kReleaseStatement = "RELEASE SAVEPOINT qor_statement";
 
-// Said of the statement kept in its savepoint when its release failed and the transaction went
-// back to its savepoint: the rest of the transaction stays.
-const char* const kKeptUndoneText =
-    "Сделанное предыдущим запросом на этом соединении отменено: его точку сохранения не удалось "
-    "освободить; остальная работа транзакции сохранена";
+// Said when the release of the statement kept in its savepoint failed in a transaction the server
+// then held failed: going back to that savepoint would undo work its caller was told is done, so the
+// transaction is lost as a whole, and the words say so.
+const char* const kTransactionFailedText =
+    "Транзакция прервана: точку сохранения предыдущего запроса не удалось освободить; ничего из "
+    "сделанного в транзакции не будет сохранено, её нужно отменить";
 
-ESqlError KeptUndone(ESqlError e) {
-  e.SetMessage(e.Message() + "\n" + kKeptUndoneText);
-  return e;
+// COMMIT of a transaction that had failed: the server answers ROLLBACK and no error.
+ESqlError CommitRolledBack() {
+  return ESqlError("The transaction was rolled back by the server because a statement in it failed; "
+                   "nothing was committed",
+                   "25P02");
 }
 
 bool IsCopy(ExecStatusType st) { return st == PGRES_COPY_OUT || st == PGRES_COPY_IN || st == PGRES_COPY_BOTH; }
@@ -445,6 +448,18 @@ bool SendsCopyData(const TSqlParsed& parsed) {
 bool IsTransactionControl(const TSqlParsed& parsed, std::size_t statement) {
   return parsed.LeadIs(statement,
                        {"BEGIN", "START", "COMMIT", "END", "ROLLBACK", "ABORT", "SAVEPOINT", "RELEASE", "PREPARE"});
+}
+
+bool AnyTransactionControl(const TSqlParsed& parsed) {
+  for (std::size_t i = 0; i < parsed.Statements.size(); ++i)
+    if (IsTransactionControl(parsed, i)) return true;
+  return false;
+}
+
+// A statement that ends the transaction, and every savepoint in it, whatever it does (ROLLBACK is
+// left out: ROLLBACK TO keeps the transaction).
+bool EndsTransaction(const TSqlParsed& parsed, std::size_t statement) {
+  return parsed.LeadIs(statement, {"COMMIT", "END", "ABORT"});
 }
 
 void NoticeReceiver(void* arg, const PGresult* res) {
@@ -660,16 +675,22 @@ void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
 // that succeeded stays in its savepoint (the connection's FKept, its Number) until its caller has
 // taken what it returned.
 struct TPgConnection::TPipeline {
-  std::uint64_t Number = 0;  // the statement's
-  int Queued = 0;     // statements the library took
-  int Query = 0;      // whose results are read
-  int Savepoint = 0;  // the savepoint's place: 1 after the release of the statement kept before
-  bool Synced = false, Broken = false, SavepointSet = false, Left = false;
-  bool Released = false;  // the statement kept before it
+  // The statement's number, which its caller names it by while it is kept in its savepoint (0: it
+  // runs as a plain statement of the transaction, in no savepoint of its own).
+  std::uint64_t StatementNumber = 0;
+  // What was queued, in order: the release of the statement kept before (when ReleasesKept), the
+  // statement's SAVEPOINT (when OwnSavepoint), the statement.
+  bool ReleasesKept = false;
+  bool OwnSavepoint = true;
+  int SentCount = 0;  // of those, the ones the library took
+  int ReadingAt = 0;  // the place in that queue whose results are being read
+  bool KeptReleased = false;  // the release's result came, and it succeeded
+  bool SavepointSet = false;  // the SAVEPOINT's result came, and it succeeded
+  bool Synced = false, Broken = false, Left = false;
   std::unique_ptr<ESqlError> Failure;
   std::exception_ptr Raised;
-  bool OwnSavepoint = true;  // else the statement runs as a plain one behind the release
-  int Statement() const noexcept { return OwnSavepoint ? Savepoint + 1 : Savepoint; }
+  int SavepointAt() const noexcept { return ReleasesKept ? 1 : 0; }
+  int StatementAt() const noexcept { return SavepointAt() + (OwnSavepoint ? 1 : 0); }
   void Fail(ESqlError e) {
     if (!Failure) Failure = std::make_unique<ESqlError>(std::move(e));
   }
@@ -703,13 +724,25 @@ struct TPgConnection::Binds {
   int Count() const { return int(Values.size()); }
 };
 
-// The state of one Execute call: the last row set and the rows the last command changed.
+// The state of one Execute call: the last row set and the rows the last command changed, and
+// whether a COMMIT of the text was answered with ROLLBACK (the transaction had failed).
 struct TPgConnection::Exec {
   std::unique_ptr<TResultSet> Rows;
   std::int64_t Affected = -1;
+  // The statements whose results are taken in turn (Taken so far), when the text is known.
+  const TSqlParsed* Outline = nullptr;
+  std::size_t Taken = 0;
+  bool CommitRolledBack = false;
 
+  void Of(const TSqlParsed& outline) {
+    Outline = &outline;
+    Taken = 0;
+  }
   void Take(PGresult* res) {
     PgResultGuard g{res};
+    if (Outline && Outline->LeadIs(Taken, {"COMMIT", "END"}) && std::strcmp(Pq().PQcmdStatus(res), "ROLLBACK") == 0)
+      CommitRolledBack = true;
+    ++Taken;
     const char* tuples = Pq().PQcmdTuples(res);
     if (Pq().PQresultStatus(res) == PGRES_TUPLES_OK) {
       Rows = std::make_unique<TResultSet>(g.Release(), nullptr);
@@ -888,19 +921,12 @@ PGresult* TPgConnection::NextResult() {
   return Pq().PQgetResult(FConn);
 }
 
-void TPgConnection::TakeResults(PGresult* res, Exec& exec, bool releaseFirst) {
+void TPgConnection::TakeResults(PGresult* res, Exec& exec) {
   std::unique_ptr<ESqlError> failure;
-  bool copiedOut = false, releaseFailed = false;
-  for (bool first = true; res; res = NextResult(), first = false) {
+  bool copiedOut = false;
+  for (; res; res = NextResult()) {
     const ExecStatusType st = Pq().PQresultStatus(res);
-    if (first && releaseFirst) {
-      // The release of the statement kept in its savepoint, sent ahead of the text.
-      if (st != PGRES_COMMAND_OK) {
-        releaseFailed = true;
-        failure = std::make_unique<ESqlError>(ResultError(FConn, res));
-      }
-      Pq().PQclear(res);
-    } else if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+    if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
       exec.Take(res);
     } else {
       if (st != PGRES_EMPTY_QUERY && !failure)
@@ -911,13 +937,6 @@ void TPgConnection::TakeResults(PGresult* res, Exec& exec, bool releaseFirst) {
     }
   }
   if (!failure) return;
-  if (releaseFailed && FConn && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR) {
-    // Nothing of the text ran: the transaction goes back to the kept statement's savepoint.
-    if (RollBackToKept()) RaiseError(KeptUndone(std::move(*failure)));
-    ForgetStatements();
-    Pq().PQfinish(std::exchange(FConn, nullptr));
-    RaiseError(Lost(std::move(*failure)));
-  }
   // A COPY OUT the server ran to its end changed nothing: refused, and the transaction goes on.
   if (!copiedOut) LoseIfAccepted();
   RaiseError(*failure);
@@ -959,6 +978,8 @@ TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParamIn
 }
 
 TSqlExecResult TPgConnection::EndStatement(Exec& exec, TSqlParams& params) {
+  // The text's COMMIT ended a failed transaction: nothing of it was saved, and the caller is told.
+  if (exec.CommitRolledBack) RaiseError(CommitRolledBack());
   // Output parameters take the values of the same-named columns of the first row.
   if (exec.Rows && exec.Rows->HasRows()) {
     for (auto& p : params) {
@@ -983,7 +1004,10 @@ TSqlExecResult TPgConnection::ExecuteInSavepoint(std::string_view sql, TSqlParam
   // The statement kept in its savepoint before this one is released in the same round trip.
   const TSqlParamIndex index(params);
   const TSqlParsed whole = BeginStatement(sql, index);
-  if (whole.Statements.size() != 1 || IsTransactionControl(whole, 0)) return apart();
+  // A transaction's end, or a savepoint of the user's, cannot sit inside a savepoint of the
+  // driver's (which it would end, or which would end it): it runs as the text it is.
+  if (AnyTransactionControl(whole)) return Run(sql, params, streamed);
+  if (whole.Statements.size() != 1) return apart();
   return RunPipeline(whole, index, params, streamed, true);
 }
 
@@ -991,6 +1015,7 @@ TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlPar
                                           bool streamed, bool ownSavepoint) {
   const Binds b(whole, index);
   Exec exec;
+  exec.Of(whole);
   FSentInTransaction = true;
   const bool releases = FKept != 0;
   // Should the release not go out, the savepoint stays until the transaction ends: its work is
@@ -1007,8 +1032,8 @@ TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlPar
   // Nothing raises in pipeline mode: a failure is kept until the pipeline is synced, drained and
   // left; a connection that cannot be brought back is closed and told lost.
   auto p = std::make_unique<TPipeline>();
-  p->Number = ownSavepoint ? ++tLastStatement : 0;
-  p->Savepoint = releases ? 1 : 0;
+  p->StatementNumber = ownSavepoint ? ++tLastStatement : 0;
+  p->ReleasesKept = releases;
   p->OwnSavepoint = ownSavepoint;
   std::vector<std::pair<const char*, const Binds*>> queue;
   if (releases) queue.emplace_back(kReleaseStatement, nullptr);
@@ -1019,10 +1044,10 @@ TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlPar
       p->Fail(MakePgError(FConn, nullptr));
       break;
     }
-    ++p->Queued;
+    ++p->SentCount;
   }
   p->Broken = !Pq().PQpipelineSync(FConn);
-  const std::uint64_t number = p->Number;
+  const std::uint64_t number = p->StatementNumber;
   if (ReadPipeline(*p, exec, streamed)) {
     // The statement's first row: the rest of its rows and of the pipeline are read as the result
     // set moves on, as a streamed statement's are outside a transaction.
@@ -1049,9 +1074,9 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
     }
     if (!res) {
       // A query's results end; after the last one only the sync is to come.
-      if (++p.Query > p.Queued || !Connected()) p.Broken = true;
+      if (++p.ReadingAt > p.SentCount || !Connected()) p.Broken = true;
       // Single-row mode is set for the statement as its turn comes; refused, its rows come whole.
-      else if (streamed && p.Query == p.Statement() && !p.Failure)
+      else if (streamed && p.ReadingAt == p.StatementAt() && !p.Failure)
         Pq().PQsetSingleRowMode(FConn);
       continue;
     }
@@ -1062,18 +1087,18 @@ bool TPgConnection::ReadPipeline(TPipeline& p, Exec& exec, bool streamed) {
         p.Synced = true;
       } else if (st == PGRES_FATAL_ERROR || IsCopy(st)) {
         p.Fail(ResultError(FConn, res));
-      } else if (p.Query == p.Statement() && st == PGRES_SINGLE_TUPLE && streamed && !p.Failure) {
+      } else if (p.ReadingAt == p.StatementAt() && st == PGRES_SINGLE_TUPLE && streamed && !p.Failure) {
         taken = true;
         exec.Rows = std::make_unique<TResultSet>(res, this);
         FStream = exec.Rows.get();
         return true;
-      } else if (p.Query == p.Statement() && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
+      } else if (p.ReadingAt == p.StatementAt() && (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK)) {
         taken = true;  // the rows own it, or free it when they cannot be made
         exec.Take(res);
-      } else if (p.Query == p.Savepoint && st == PGRES_COMMAND_OK) {
+      } else if (p.OwnSavepoint && p.ReadingAt == p.SavepointAt() && st == PGRES_COMMAND_OK) {
         p.SavepointSet = true;
-      } else if (p.Query < p.Savepoint && st == PGRES_COMMAND_OK) {
-        p.Released = true;
+      } else if (p.ReleasesKept && p.ReadingAt == 0 && st == PGRES_COMMAND_OK) {
+        p.KeptReleased = true;
       } else if (st != PGRES_PIPELINE_ABORTED &&
                  st != PGRES_EMPTY_QUERY) {
         p.Fail(ESqlError("Unexpected result of a statement (" + std::to_string(int(st)) + ")", "XX000"));
@@ -1111,11 +1136,9 @@ void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
     // unknown.
     if (p->SavepointSet)
       UndoSavepoint(*p);
-    else if (p->Savepoint > 0 && !p->Released && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR) {
-      p->Broken = !RollBackToKept();
-      if (!p->Broken) *p->Failure = KeptUndone(std::move(*p->Failure));
-    }
-    else if (p->Queued > p->Savepoint && Pq().PQtransactionStatus(FConn) != PQTRANS_INERROR)
+    else if (p->ReleasesKept && !p->KeptReleased && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR)
+      *p->Failure = FailedRelease(std::move(*p->Failure));
+    else if (p->SentCount > p->SavepointAt() && Pq().PQtransactionStatus(FConn) != PQTRANS_INERROR)
       p->Broken = true;
   }
   if (p->Broken && FConn) {
@@ -1130,18 +1153,25 @@ void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
   if (p->Raised && !FConn) std::rethrow_exception(p->Raised);
   if (p->Failure) {
     // A streamed statement's number went out with its first row: its caller may yet name it.
-    NoteUndone(p->Number);
+    NoteUndone(p->StatementNumber);
     RaiseError(*p->Failure);
   }
   // Done: the statement stays in its savepoint until its caller has taken what it returned.
-  if (FConn && p->SavepointSet) FKept = p->Number;
+  if (FConn && p->SavepointSet) FKept = p->StatementNumber;
 }
 
-bool TPgConnection::RollBackToKept() noexcept {
-  PGresult* r = Pq().PQexec(FConn, "ROLLBACK TO SAVEPOINT qor_statement; RELEASE SAVEPOINT qor_statement");
-  const bool back = r && Pq().PQresultStatus(r) == PGRES_COMMAND_OK && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS;
-  if (r) Pq().PQclear(r);
-  return back;
+ESqlError TPgConnection::FailedRelease(ESqlError e) {
+  // Released or not, the statement's work is in the transaction: only a transaction that failed or
+  // a broken line matters. A failed one is the user's to end; anything else goes with the line.
+  if (!FConn) return Lost(std::move(e));
+  switch (Pq().PQtransactionStatus(FConn)) {
+    case PQTRANS_INTRANS: return e;
+    case PQTRANS_INERROR: e.SetMessage(e.Message() + "\n" + kTransactionFailedText); return e;
+    default:
+      ForgetStatements();
+      Pq().PQfinish(std::exchange(FConn, nullptr));
+      return Lost(std::move(e));
+  }
 }
 
 void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
@@ -1152,7 +1182,7 @@ void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
     return;
   }
   std::unique_ptr<TPipeline> p = std::move(FInFlight);
-  p->Query = p->Statement() + 1;
+  p->ReadingAt = p->StatementAt() + 1;
   if (failure) p->Fail(std::move(*failure));
   if (!FConn) {
     if (p->Failure) RaiseError(*p->Failure);
@@ -1165,7 +1195,7 @@ void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
 
 bool TPgConnection::UndoStatement(std::uint64_t statement) noexcept {
   if (statement == 0 || !FConn || statement <= FEnded) return true;
-  const bool inFlight = FInFlight && FInFlight->Number == statement;
+  const bool inFlight = FInFlight && FInFlight->StatementNumber == statement;
   if (!inFlight && FKept != statement) {
     for (std::uint64_t undone : FUndone)
       if (undone == statement) return true;
@@ -1180,7 +1210,7 @@ bool TPgConnection::UndoStatement(std::uint64_t statement) noexcept {
     p = std::move(FInFlight);
     if (!FConn) return true;
     try {
-      p->Query = p->Statement() + 1;
+      p->ReadingAt = p->StatementAt() + 1;
       Exec none;
       ReadPipeline(*p, none, false);
       LeavePipeline(*p);
@@ -1198,14 +1228,8 @@ void TPgConnection::ReleaseKept() {
   if (!std::exchange(FKept, 0) || !FConn) return;
   PgResultGuard g{Pq().PQexec(FConn, kReleaseStatement)};
   if (g.Res && Pq().PQresultStatus(g.Res) == PGRES_COMMAND_OK) return;
-  // Released or not, the statement's work is in the transaction: only a transaction that failed or
-  // a broken line matters. A failed one goes back to the statement's savepoint, which still stands.
-  const PGTransactionStatusType ts = Pq().PQtransactionStatus(FConn);
-  if (ts == PQTRANS_INTRANS) return;
-  ESqlError e = MakePgError(FConn, g.Res);
-  if (ts == PQTRANS_INERROR && RollBackToKept()) RaiseError(KeptUndone(std::move(e)));
-  Pq().PQfinish(std::exchange(FConn, nullptr));
-  RaiseError(Lost(std::move(e)));
+  if (FConn && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS) return;
+  RaiseError(FailedRelease(MakePgError(FConn, g.Res)));
 }
 
 TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool streamed) {
@@ -1214,8 +1238,13 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
   Exec exec;
 
   const std::size_t count = whole.Statements.size();
-  // The statement kept in its savepoint is released in this one's own pipeline: one round trip.
-  if (FKept && count == 1 && (streamed || !whole.Names.empty()) && Pq().PQenterPipelineMode && InTransaction())
+  exec.Of(whole);
+  // A transaction's end ends the statement kept in its savepoint with the rest.
+  if (count > 0 && EndsTransaction(whole, 0)) FKept = 0;
+  // The statement kept in its savepoint is released in this one's own pipeline, a message of its
+  // own (its result known apart from the statement's, whatever phase refuses the statement): one
+  // round trip. A text of several statements cannot go in a pipeline: the release goes before it.
+  if (FKept && count == 1 && Pq().PQenterPipelineMode && InTransaction())
     return RunPipeline(whole, index, params, streamed, false);
   if (streamed && count == 1) {
     ReleaseKept();
@@ -1236,19 +1265,16 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
       TakeResults(first, exec);
     }
   } else if (whole.Names.empty()) {
-    // The server splits the text itself; the statements of one text form one transaction. The
-    // statement kept in its savepoint is released ahead of them, in the same round trip.
-    const bool releases = std::exchange(FKept, 0) != 0;
-    std::string text;
-    text.reserve(sql.size() + 40);
-    if (releases) text.append(kReleaseStatement).append(";");
-    text.append(sql);
+    // The server splits the text itself; the statements of one text form one transaction.
+    ReleaseKept();
+    const std::string text(sql);
     FSentInTransaction = InTransaction();
     if (!Pq().PQsendQuery(FConn, text.c_str())) RaiseError(MakePgError(FConn, nullptr));
-    TakeResults(NextResult(), exec, releases);
+    TakeResults(NextResult(), exec);
   } else {
     ReleaseKept();
     auto run = [&](const TSqlParsed& parsed) {
+      exec.Of(parsed);
       const Binds b(parsed, index);
       FSentInTransaction = InTransaction();
       if (!Pq().PQsendQueryParams(FConn, parsed.Text.c_str(), b.Count(), b.Types.data(), b.Values.data(),
@@ -1267,7 +1293,11 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
         if (IsTransactionControl(whole, i)) wrap = false;
       if (wrap) ExecSimple("BEGIN");
       try {
-        for (auto& s : statements) run(ParseSqlParams(s, TSqlMarkerStyle::Dollar));
+        for (auto& s : statements) {
+          const TSqlParsed one = ParseSqlParams(s, TSqlMarkerStyle::Dollar);
+          run(one);
+        }
+        exec.Outline = nullptr;
         if (wrap) Commit();
       } catch (...) {
         // The text's own transaction ends without its work (its COMMIT too may have failed before
@@ -1306,10 +1336,7 @@ void TPgConnection::Commit() {
   PgResultGuard g{Pq().PQexec(FConn, "COMMIT")};
   if (!g.Res || Pq().PQresultStatus(g.Res) != PGRES_COMMAND_OK) RaiseError(MakePgError(FConn, g.Res));
   // The server answers COMMIT of a failed transaction with ROLLBACK and no error: nothing was saved.
-  if (std::strcmp(Pq().PQcmdStatus(g.Res), "ROLLBACK") == 0)
-    RaiseError(ESqlError("The transaction was rolled back by the server because a statement in it failed; "
-                         "nothing was committed",
-                         "25P02"));
+  if (std::strcmp(Pq().PQcmdStatus(g.Res), "ROLLBACK") == 0) RaiseError(CommitRolledBack());
 }
 
 void TPgConnection::Rollback() {

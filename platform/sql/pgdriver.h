@@ -43,9 +43,13 @@ class TPgConnection : public TSqlConnection {
   // round trip each and is released at once. Outside a transaction: Execute. Streamed, the rows of
   // one statement arrive as ExecuteStreamed's do. A single statement that succeeded stays in its
   // savepoint until its caller has taken what it returned (UndoStatement with the result's
-  // KeptStatement): the next statement carries its release in its own round trip (ahead in its
-  // pipeline or its text; a text of several statements with parameters releases it apart),
-  // COMMIT and ROLLBACK end it with the rest.
+  // KeptStatement): the next statement of one statement carries its release in its own round
+  // trip, as a message of its own ahead in its pipeline, so that its result is known apart from
+  // the statement's; a text of several statements releases it in a round trip before its own.
+  // COMMIT, END, ROLLBACK and ABORT end it with the rest; a release that fails in a transaction
+  // the server then holds failed fails the transaction as a whole (the kept statement's work is
+  // never undone behind its caller's back). A text with a transaction's end or a savepoint of the
+  // user's runs as Execute runs it.
   TSqlExecResult ExecuteInSavepoint(std::string_view sql, TSqlParams& params, bool streamed = false);
   bool UndoStatement(std::uint64_t statement) noexcept override;
 
@@ -76,8 +80,7 @@ class TPgConnection : public TSqlConnection {
   TSqlParsed BeginStatement(std::string_view sql, const TSqlParamIndex& index);
   TSqlExecResult EndStatement(Exec& exec, TSqlParams& params);
   // Takes res and every later result of the statements sent; raises the first failure.
-  // releaseFirst: the first result is the release of the statement kept in its savepoint.
-  void TakeResults(pg_result* res, Exec& exec, bool releaseFirst = false);
+  void TakeResults(pg_result* res, Exec& exec);
   // The next result of the statement sent. Under a TSqlWaitScope the wait polls the line, asks the
   // waiter, and sends the server a cancel request when the waiter asks for one.
   pg_result* NextResult();
@@ -101,10 +104,11 @@ class TPgConnection : public TSqlConnection {
   // released. Either marks the pipeline broken when it fails.
   void LeavePipeline(TPipeline& p) noexcept;
   void UndoSavepoint(TPipeline& p) noexcept;
-  // The kept statement's release failed in the pipeline before the statement (a cancel landed
-  // on it, the server refused it): the transaction is brought back to the kept statement's
-  // savepoint. False when it cannot be.
-  bool RollBackToKept() noexcept;
+  // The one end of a failed release of the kept statement (a cancel landed on it, the server
+  // refused it, the line broke): the kept statement's work stays in the transaction. A transaction
+  // the server holds failed is lost as a whole, and e says so; a connection in any other state but
+  // a sound transaction is closed (e told as the line lost).
+  ESqlError FailedRelease(ESqlError e);
   // Nothing of the connection's statements is kept any more (the connection closes, the
   // transaction ends).
   void ForgetStatements() noexcept;

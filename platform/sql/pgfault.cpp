@@ -4,7 +4,10 @@
 
 #include <sys/socket.h>
 
+#include <string>
+
 #include "platform/sql/pgapi.h"
+#include "platform/sql/sqlparse.h"
 
 namespace qor {
 
@@ -58,19 +61,32 @@ const char* const kRefusedByServer = "select 1 / 0";
 // Or a COPY whose rows go to the client, which the driver never sends itself.
 const char* const kCopiesOut = "copy (select g from generate_series(1, 3) g) to stdout";
 
-// The text the server gets in place of the statement struck (nullptr: none goes out).
-const char* SentInstead() {
-  if (tStriking == TPgFailure::ServerRefuses) return kRefusedByServer;
-  if (tStriking == TPgFailure::CopiesOut) return kCopiesOut;
-  return nullptr;
+// What the server cannot parse: added to a text, nothing of the text runs.
+const char* const kUnparsable = "selec 1";
+
+// The text the server gets in place of the statement struck (empty: none goes out). split: a text
+// the server splits itself, which can carry a statement after it.
+std::string SentInstead(const char* text, bool split) {
+  switch (tStriking) {
+    case TPgFailure::ServerRefuses: return kRefusedByServer;
+    case TPgFailure::CopiesOut: return kCopiesOut;
+    case TPgFailure::ParseRefuses: return split ? std::string(text) + "\n;" + kUnparsable : kUnparsable;
+    // Only a text of several statements can have run some of them when one is refused.
+    case TPgFailure::RunsThenRefuses:
+      return split && SplitSqlStatements(text).size() > 1 ? std::string(text) + "\n;" + kRefusedByServer
+                                                           : kRefusedByServer;
+    default: return {};
+  }
 }
 
 int FaultSendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
                          const char* const* paramValues, const int* paramLengths, const int* paramFormats,
                          int resultFormat) {
   if (Refuses(TPgCall::Send, conn)) {
-    const char* instead = SentInstead();
-    return instead ? RealPq().PQsendQueryParams(conn, instead, 0, nullptr, nullptr, nullptr, nullptr, resultFormat) : 0;
+    const std::string instead = SentInstead(command, false);
+    return !instead.empty()
+               ? RealPq().PQsendQueryParams(conn, instead.c_str(), 0, nullptr, nullptr, nullptr, nullptr, resultFormat)
+               : 0;
   }
   return RealPq().PQsendQueryParams(conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
                                     resultFormat);
@@ -78,8 +94,8 @@ int FaultSendQueryParams(PGconn* conn, const char* command, int nParams, const O
 
 int FaultSendQuery(PGconn* conn, const char* query) {
   if (!Refuses(TPgCall::Send, conn)) return RealPq().PQsendQuery(conn, query);
-  const char* instead = SentInstead();
-  return instead ? RealPq().PQsendQuery(conn, instead) : 0;
+  const std::string instead = SentInstead(query, true);
+  return !instead.empty() ? RealPq().PQsendQuery(conn, instead.c_str()) : 0;
 }
 
 int FaultEnterPipelineMode(PGconn* conn) {
@@ -103,8 +119,10 @@ PGresult* FaultExec(PGconn* conn, const char* query) {
   switch (tStriking) {
     case TPgFailure::Refused: return nullptr;
     case TPgFailure::Lost: BreakLine(conn); return RealPq().PQexec(conn, query);
-    case TPgFailure::ServerRefuses: return RealPq().PQexec(conn, kRefusedByServer);
-    case TPgFailure::CopiesOut: return RealPq().PQexec(conn, kCopiesOut);
+    case TPgFailure::ServerRefuses:
+    case TPgFailure::CopiesOut:
+    case TPgFailure::ParseRefuses:
+    case TPgFailure::RunsThenRefuses: return RealPq().PQexec(conn, SentInstead(query, true).c_str());
     default: return MadeResult(conn);
   }
 }

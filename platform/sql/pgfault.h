@@ -10,14 +10,19 @@ namespace qor {
 enum class TPgCall { Send, Sync, Exec, Result, Connect };
 // Refused: the call returns its failure without reaching the server (a result taken: as Lost; a
 // connection: none is made).
-// ServerRefuses: the server refuses the statement in its place (a statement sent or PQexec: one
-// that fails on the server, leaving what was before it as it stands).
+// ServerRefuses: the server refuses the statement in its place at run time (a statement sent or
+// PQexec: one that parses and fails as it runs, nothing of the text's own work done).
+// ParseRefuses: the server refuses the text at parse time (a statement sent or PQexec: the text
+// with a statement the server cannot parse added, so that nothing of it runs).
+// RunsThenRefuses: a text of several statements the server splits itself (PQsendQuery, PQexec)
+// runs, and a statement added after it fails at run time; any other is refused as by
+// ServerRefuses.
 // CopiesOut: the server is sent a COPY TO STDOUT in its place, which runs to its end (a statement
 // sent or PQexec). Either, on a pipeline call: Refused; on a result taken: FatalError.
 // FatalError: a failed result in place of the server's (a statement sent or synced: Refused).
 // Lost: the line breaks just before the call. CopyOut: a COPY's start in place of the server's
 // result (a statement sent or synced: Refused).
-enum class TPgFailure { Refused, FatalError, Lost, CopyOut, ServerRefuses, CopiesOut };
+enum class TPgFailure { Refused, FatalError, Lost, CopyOut, ServerRefuses, CopiesOut, ParseRefuses, RunsThenRefuses };
 struct TPgFault {
   TPgCall Call = TPgCall::Send;
   int Nth = 0;  // from 1; 0: none

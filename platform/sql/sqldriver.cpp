@@ -250,9 +250,13 @@ void ExecInSavepoint(TSqlConnection& connection, const std::function<void()>& ac
   connection.Savepoint(name);
   try {
     action();
+    // A statement that ended the transaction (COMMIT, ROLLBACK) took the savepoint with it.
+    if (!connection.InTransaction()) return;
     // A release that fails leaves the row's work in the transaction: it is undone as a failed row's.
     connection.ReleaseSavepoint(name);
   } catch (...) {
+    // Nothing to go back to once the transaction has ended: the failure is told as it is.
+    if (!connection.InTransaction()) throw;
     // The row's own failure is what the caller must see. An undo that fails leaves the row's work
     // in a transaction that would commit it: the connection goes with it (a lost connection's
     // recovery takes over).

@@ -32,6 +32,21 @@ std::string ManyMarkers(int n) {
   return sql + ")";
 }
 
+// A road of the driver the fault table drives: its steps, and what they write when they succeed.
+struct TRoad {
+  const char* Name;
+  std::function<void(TPgConnection&)> Run;
+  const char* Ids;  // the rows it writes when it succeeds ("2", "2,3")
+  bool Ends;        // the transaction: 1 committed, -1 rolled back
+  int End = 0;
+  bool InTransactionOnly = false;
+  // Its own failure undone by design (a server refusal may then land on the undo and close).
+  bool FailsByDesign = false;
+  // Statements of one text that go out one by one: inside a transaction, those before a failing
+  // one keep their work (the failing one's alone is not there).
+  bool OneByOne = false;
+};
+
 class PgFaults : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,9 +92,23 @@ class PgFaults : public ::testing::Test {
     db.Commit();
     EXPECT_EQ(Rows(), rows);
   }
+  // After a failure that left the user's transaction failed: the next statement and the commit say
+  // so, and nothing of it is saved.
+  void ExpectTheTransactionFailed(TPgConnection& db) {
+    ASSERT_TRUE(db.Connected());
+    ASSERT_TRUE(db.InTransaction());
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Execute("insert into " + Table + " values (4)"); }),
+              "current transaction is aborted, commands ignored until end of transaction block");
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Commit(); }),
+              "The transaction was rolled back by the server because a statement in it failed; nothing was "
+              "committed");
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(Rows(), "");
+  }
   // Every road of the driver failing at each call (see the definition).
   // The roads are taken in parts (the road's place modulo parts) that run beside each other.
   void RunTable(bool inTransaction, bool doubleFaults, int part = 0, int parts = 1);
+  void JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransaction, std::string& written);
 
   TSqlConnectParams Params;
   TPgConnection Admin;
@@ -206,40 +235,121 @@ TEST_F(PgFaults, ACopyIsRefusedAndNoLoopSpinsOnIt) {
   }
 }
 
+// The judge of one case of the fault table: road run under plan on a fresh connection, the user's
+// row 1 there before it (inside his transaction, or committed outside one); written: the ids the
+// road's steps have written so far. Its expectations come from the road's steps and the fault's
+// place alone: no loop spun; a failure was told with a text; a refusal by the server never closes
+// the connection; the connection takes the next statement, or it is closed; and the server holds
+// the user's rows exactly when their commit was answered, the road's rows only when the steps
+// that wrote them succeeded (outside a transaction, the failing statement's own row may be there
+// or not), and no other statement's work undone.
+void PgFaults::JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransaction, std::string& written) {
+  auto idsOf = [](const std::string& ids) { return ids.empty() ? std::string("1") : "1," + ids; };
+  written.clear();
+  Admin.Execute("delete from " + Table);
+  TPgConnection db;
+  db.Connect(Params);
+  if (inTransaction) db.StartTransaction();
+  db.Execute("insert into " + Table + " values (1)");
+  bool ok = true;
+  std::string told;
+  SetPgFaultPlan(&plan);
+  try {
+    road.Run(db);
+  } catch (const Exception& e) {
+    ok = false;
+    told = e.Message();
+  }
+  SetPgFaultPlan(nullptr);
+  EXPECT_FALSE(plan.Spun) << "a loop spun";
+  if (plan.Nth == 0) {
+    EXPECT_TRUE(ok) << told;
+  }
+  if (!ok) {
+    EXPECT_FALSE(told.empty());
+  }
+  // The server refused a statement: that is no lost line.
+  const bool refusal = plan.Fired && plan.Call == TPgCall::Send && !plan.ThenFired && !road.FailsByDesign &&
+                       (plan.Failure == TPgFailure::ServerRefuses || plan.Failure == TPgFailure::ParseRefuses ||
+                        plan.Failure == TPgFailure::RunsThenRefuses);
+  if (refusal) {
+    EXPECT_TRUE(db.Connected()) << "a refusal closed the connection: " << told;
+  }
+  // What the client knows of the transaction; unknown: a COMMIT that may have reached the server.
+  enum { Unknown, Committed, Gone } outcome = Unknown;
+  if (db.Connected()) {
+    // A later statement runs (in a transaction that failed: it says so).
+    try {
+      db.Execute("select 1");
+    } catch (const ESqlError& e) {
+      if (db.Connected()) {
+        EXPECT_EQ(e.SqlState(), "25P02") << "the next statement: " << e.Message();
+      } else {
+        // The break is found by the next statement that goes out.
+        EXPECT_EQ(e.SqlState(), "08006") << "the next statement: " << e.Message();
+      }
+    }
+    if (!inTransaction) {
+      EXPECT_FALSE(db.InTransaction()) << "a transaction was left open";
+      outcome = Committed;
+    } else if (!db.Connected()) {
+      if (!(road.Ends && road.End > 0)) outcome = Gone;
+    } else if (db.InTransaction()) {
+      try {
+        db.Commit();
+        outcome = Committed;
+      } catch (const ESqlError&) {
+        outcome = Gone;
+      }
+    } else if (road.Ends) {
+      outcome = ok ? (road.End > 0 ? Committed : Gone) : Unknown;
+    } else {
+      ADD_FAILURE() << "the transaction ended by itself";
+    }
+  } else if (!inTransaction) {
+    outcome = Committed;
+  } else if (!(road.Ends && road.End > 0)) {
+    outcome = Gone;
+  }
+  db.Disconnect();
+  const std::string rows = Rows();
+  if (!inTransaction) {
+    // Each statement commits alone: the failing one's row may have been written before the
+    // client failed on its answer.
+    const std::string all = idsOf(road.Ids), done = idsOf(ok ? road.Ids : written);
+    EXPECT_TRUE(rows.rfind(done, 0) == 0 && all.rfind(rows, 0) == 0 &&
+                (ok ? rows == done : true))
+        << rows << " (" << told << ")";
+  } else if (outcome == Committed && !ok && road.OneByOne) {
+    EXPECT_TRUE(rows == idsOf(written) || rows == idsOf(road.Ids)) << rows << " (" << told << ")";
+  } else if (outcome == Committed) {
+    EXPECT_EQ(rows, idsOf(ok ? road.Ids : written)) << told;
+  } else if (outcome == Gone) {
+    EXPECT_EQ(rows, "");
+  } else if (road.End < 0) {
+    // A rollback whose answer never came: nothing of the transaction can have been saved.
+    EXPECT_EQ(rows, "") << told;
+  } else {
+    // A commit whose answer never came: all of the transaction or nothing.
+    EXPECT_TRUE(rows == "" || rows == idsOf(road.Ids)) << rows << " (" << told << ")";
+  }
+}
+
 // The lever: every call into libpq on each of the driver's roads fails once, in each way that
-// call can fail (the second fault, when asked for: every call of the undo after a refusal
-// failing too). The user's row 1 is there before the road: inside his transaction, or committed
-// outside one. After each case: no loop spun; a failure was told with a text; the connection
-// takes the next statement, or it is closed; a refusal by the server never closes it; and what
-// the server holds is what the client was told: the user's rows are there exactly when their
-// commit was answered, a road's rows only when its steps that wrote them succeeded (outside a
-// transaction, the failing statement's own row may be there or not), and no other statement's
-// work is undone.
+// call can fail (the second fault, when asked for: every call of the undo after a refusal failing
+// too), each case judged by JudgeRoad.
 void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int parts) {
   const std::string twice = "pf_twice_" + std::to_string(::getpid());
   const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
   // The ids a road of several steps has written so far (its later steps may fail alone).
   std::string written;
-  struct Road {
-    const char* Name;
-    std::function<void(TPgConnection&)> Run;
-    const char* Ids;  // the rows it writes when it succeeds ("2", "2,3")
-    bool Ends;        // the transaction: 1 committed, -1 rolled back
-    int End = 0;
-    bool InTransactionOnly = false;
-    // Its own failure undone by design (a server refusal may then land on the undo and close).
-    bool FailsByDesign = false;
-    // Statements of one text that go out one by one: inside a transaction, those before a failing
-    // one keep their work (the failing one's alone is not there).
-    bool OneByOne = false;
-  };
   auto readAll = [](TSqlExecResult r, int rows) {
     int n = 0;
     while (r.ResultSet && r.ResultSet->Next()) ++n;
     if (n != rows) throw EDatabaseError("rows read: " + std::to_string(n));
   };
   auto write = [&](const std::string& id) { written += (written.empty() ? "" : ",") + id; };
-  const std::vector<Road> roads = {
+  const std::vector<TRoad> roads = {
       {"open streamed",
        [&](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
@@ -338,6 +448,30 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
          readAll(db.Execute("select cast(:N as int)", n), 1);
        },
        "2", false},
+      {"a row kept in its savepoint, released before a text of several statements",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}};
+         db.ExecuteInSavepoint(insert2, p);
+         write("2");
+         readAll(db.Execute("insert into " + Table + " values (3); select g from generate_series(1, 3) g"), 3);
+       },
+       "2,3", false},
+      {"a row kept in its savepoint, released before a text of several statements with parameters",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
+         db.ExecuteInSavepoint(insert2, p);
+         write("2");
+         readAll(db.Execute(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p3), 3);
+       },
+       "2,3", false, 0, false, false, true},
+      {"a row kept in its savepoint, then a text with parameters that commits",
+       [&](TPgConnection& db) {
+         TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
+         db.ExecuteInSavepoint(insert2, p);
+         write("2");
+         db.Execute(insert2 + "; commit", p3);
+       },
+       "2,3", true, 1, false, false, true},
       {"a row kept in its savepoint, then the user's savepoint and a row in it",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
@@ -370,7 +504,8 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
       {"a row kept in its savepoint, undone by its caller",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
-         db.UndoStatement(db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement);
+         if (!db.UndoStatement(db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement))
+           throw EDatabaseError("the undo said the row was released");
          // As the connection component tells it.
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
@@ -382,7 +517,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
              "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
              true);
          if (!r.ResultSet || !r.ResultSet->Next()) throw EDatabaseError("no first row");
-         db.UndoStatement(r.KeptStatement);
+         if (!db.UndoStatement(r.KeptStatement)) throw EDatabaseError("the undo said the row was released");
          if (!db.Connected()) throw EDatabaseError("the undo lost the connection");
        },
        "", false, 0, true},
@@ -416,115 +551,25 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        "", false},
   };
   Admin.Execute("create or replace function " + twice + "(a int, out b int) language sql as 'select a * 2'");
-  auto idsOf = [](const std::string& ids) { return ids.empty() ? std::string("1") : "1," + ids; };
-
-  // Runs road under plan; false with a trace of what broke.
   int cases = 0;
-  auto runCase = [&](const Road& road, TPgFaultPlan& plan) {
+  auto runCase = [&](const TRoad& road, TPgFaultPlan& plan) {
     ++cases;
-    written.clear();
-    Admin.Execute("delete from " + Table);
-    TPgConnection db;
-    db.Connect(Params);
-    if (inTransaction) db.StartTransaction();
-    db.Execute("insert into " + Table + " values (1)");
-    bool ok = true;
-    std::string told;
-    SetPgFaultPlan(&plan);
-    try {
-      road.Run(db);
-    } catch (const Exception& e) {
-      ok = false;
-      told = e.Message();
-    }
-    SetPgFaultPlan(nullptr);
-    EXPECT_FALSE(plan.Spun) << "a loop spun";
-    if (plan.Nth == 0) {
-      EXPECT_TRUE(ok) << told;
-    }
-    if (!ok) {
-      EXPECT_FALSE(told.empty());
-    }
-    // The server refused a statement: that is no lost line.
-    const bool refusal = plan.Fired && plan.Call == TPgCall::Send && !plan.ThenFired && !road.FailsByDesign &&
-                         plan.Failure == TPgFailure::ServerRefuses;
-    if (refusal) {
-      EXPECT_TRUE(db.Connected()) << "a refusal closed the connection: " << told;
-    }
-    // The release of a kept statement refused: the transaction went back to its savepoint, and the
-    // failure says that the statement's work is undone (the failing one's).
-    if (!ok && told.find("Сделанное предыдущим запросом на этом соединении отменено") != std::string::npos) {
-      const std::size_t last = written.rfind(',');
-      written.erase(last == std::string::npos ? 0 : last);
-    }
-    // What the client knows of the transaction; unknown: a COMMIT that may have reached the server.
-    enum { Unknown, Committed, Gone } outcome = Unknown;
-    if (db.Connected()) {
-      // A later statement runs (in a transaction that failed: it says so).
-      try {
-        db.Execute("select 1");
-      } catch (const ESqlError& e) {
-        if (db.Connected()) {
-          EXPECT_EQ(e.SqlState(), "25P02") << "the next statement: " << e.Message();
-        } else {
-          // The break is found by the next statement that goes out.
-          EXPECT_EQ(e.SqlState(), "08006") << "the next statement: " << e.Message();
-        }
-      }
-      if (!inTransaction) {
-        EXPECT_FALSE(db.InTransaction()) << "a transaction was left open";
-        outcome = Committed;
-      } else if (!db.Connected()) {
-        if (!(road.Ends && road.End > 0)) outcome = Gone;
-      } else if (db.InTransaction()) {
-        try {
-          db.Commit();
-          outcome = Committed;
-        } catch (const ESqlError&) {
-          outcome = Gone;
-        }
-      } else if (road.Ends) {
-        outcome = ok ? (road.End > 0 ? Committed : Gone) : Unknown;
-      } else {
-        ADD_FAILURE() << "the transaction ended by itself";
-      }
-    } else if (!inTransaction) {
-      outcome = Committed;
-    } else if (!(road.Ends && road.End > 0)) {
-      outcome = Gone;
-    }
-    db.Disconnect();
-    const std::string rows = Rows();
-    if (!inTransaction) {
-      // Each statement commits alone: the failing one's row may have been written before the
-      // client failed on its answer.
-      const std::string all = idsOf(road.Ids), done = idsOf(ok ? road.Ids : written);
-      EXPECT_TRUE(rows.rfind(done, 0) == 0 && all.rfind(rows, 0) == 0 &&
-                  (ok ? rows == done : true))
-          << rows << " (" << told << ")";
-    } else if (outcome == Committed && !ok && road.OneByOne) {
-      EXPECT_TRUE(rows == idsOf(written) || rows == idsOf(road.Ids)) << rows << " (" << told << ")";
-    } else if (outcome == Committed) {
-      EXPECT_EQ(rows, idsOf(ok ? road.Ids : written)) << told;
-    } else if (outcome == Gone) {
-      EXPECT_EQ(rows, "");
-    } else {
-      EXPECT_TRUE(rows == "" || rows == "1" || rows == idsOf(road.Ids)) << rows;
-    }
+    JudgeRoad(road, plan, inTransaction, written);
   };
 
   const std::vector<std::pair<TPgCall, std::vector<TPgFailure>>> ways = {
-      {TPgCall::Send, {TPgFailure::Refused, TPgFailure::Lost, TPgFailure::ServerRefuses, TPgFailure::CopiesOut}},
+      {TPgCall::Send, {TPgFailure::Refused, TPgFailure::Lost, TPgFailure::ServerRefuses, TPgFailure::CopiesOut,
+                       TPgFailure::ParseRefuses, TPgFailure::RunsThenRefuses}},
       {TPgCall::Sync, {TPgFailure::Refused, TPgFailure::Lost}},
       {TPgCall::Exec, {TPgFailure::Refused, TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut,
-                       TPgFailure::ServerRefuses}},
+                       TPgFailure::ServerRefuses, TPgFailure::ParseRefuses}},
       {TPgCall::Result, {TPgFailure::FatalError, TPgFailure::Lost, TPgFailure::CopyOut}},
   };
   const char* const callNames[] = {"send", "pipeline", "exec", "result"};
   const char* const failureNames[] = {"refused", "fatal error", "lost", "copy out", "refused by the server",
-                                      "a copy out run"};
+                                      "a copy out run", "refused at parse time", "run, then refused"};
   for (std::size_t place = 0; place < roads.size(); ++place) {
-    const Road& road = roads[place];
+    const TRoad& road = roads[place];
     if (int(place % std::size_t(parts)) != part) continue;
     if (road.InTransactionOnly && !inTransaction) continue;
     TPgFaultPlan count;
@@ -878,15 +923,159 @@ TEST_F(PgFaults, AnUndoTouchesOnlyItsOwnStatement) {
   }
 }
 
-// The kept statement's release fails where it goes out (the server refuses it: a cancel that
-// lands on it, any error there), ahead of each kind of next statement: the transaction goes back
-// to that statement's savepoint, which still stands, and says so; the user's earlier work stays
-// and the transaction takes the next statement.
-TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
+// A statement the server refuses, in whatever phase (the text parsed and refused, run and refused),
+// after a row kept in its savepoint: the row's work stays as its caller was told, or the whole
+// transaction fails and says so; never a transaction that goes on without it. A statement in a
+// savepoint of its own is undone alone.
+TEST_F(PgFaults, ARefusalInAnyPhaseUndoesNoOtherStatementsWork) {
   const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
-  const std::string undone =
-      "division by zero\nСделанное предыдущим запросом на этом соединении отменено: его точку сохранения не удалось "
-      "освободить; остальная работа транзакции сохранена";
+  const char* const syntax = "syntax error at or near \"selec\"";
+  const char* const zero = "division by zero";
+  const struct {
+    const char* What;
+    std::function<void(TPgConnection&)> Next;
+    const char* Says;
+    bool Alone;  // in a savepoint of its own: undone alone, the transaction goes on
+  } cases[] = {
+      {"a plain text refused at parse time", [](TPgConnection& db) { db.Execute("selec 1"); }, syntax, false},
+      {"a plain text refused at run time", [](TPgConnection& db) { db.Execute("select 1/0"); }, zero, false},
+      {"a text of several statements refused at parse time",
+       [](TPgConnection& db) { db.Execute("select 1; selec 2"); }, syntax, false},
+      {"a text of several statements refused at run time",
+       [](TPgConnection& db) { db.Execute("select 1; select 1/0"); }, zero, false},
+      {"a statement with parameters refused at parse time",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("selec cast(:N as int)", p);
+       },
+       syntax, false},
+      {"a text of several statements with parameters, its second refused at parse time",
+       [](TPgConnection& db) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int); selec 2", p);
+       },
+       syntax, false},
+      {"a streamed statement refused at parse time",
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteStreamed("selec 1", none);
+       },
+       syntax, false},
+      {"a statement in its savepoint refused at parse time",
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("selec 1", none);
+       },
+       syntax, true},
+      {"a statement in its savepoint refused at run time",
+       [](TPgConnection& db) {
+         TSqlParams none;
+         db.ExecuteInSavepoint("select 1/0", none);
+       },
+       zero, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    TPgConnection db;
+    BeginWithRow1(db);
+    TSqlParams p2 = {{"ID", 2}};
+    db.ExecuteInSavepoint(insert, p2);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { c.Next(db); }).rfind(c.Says, 0), 0u);
+    ASSERT_TRUE(db.Connected());
+    // Whichever way the driver chose, row 2 is never missing from a transaction that goes on.
+    bool goesOn = true;
+    try {
+      db.Execute("insert into " + Table + " values (4)");
+    } catch (const ESqlError& e) {
+      goesOn = false;
+      EXPECT_FALSE(c.Alone) << e.Message();
+      EXPECT_EQ(e.SqlState(), "25P02") << e.Message();
+    }
+    if (goesOn) {
+      db.Commit();
+      EXPECT_EQ(Rows(), "1,2,4");
+    } else {
+      EXPECT_THROW(db.Commit(), ESqlError);
+      EXPECT_EQ(Rows(), "");
+    }
+  }
+}
+
+// A transaction ended by a statement of the caller's own, in each spelling, through every road
+// (plain, with parameters, in a savepoint, streamed), after a row kept in its savepoint: it ends as
+// the server ended it, the connection takes the next statement, and what the server holds is what
+// the word did. A COMMIT of a failed transaction says that nothing was saved.
+TEST_F(PgFaults, ATransactionsEndThroughEveryRoadLeavesTheConnectionUsable) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const struct {
+    const char* Word;
+    bool Commits;
+  } words[] = {
+      {"commit", true},  {"COMMIT WORK", true}, {"end", true},       {"End Transaction", true},
+      {"/* a comment */ commit;", true},        {"rollback", false}, {"ABORT WORK", false},
+      {"rollback transaction", false},
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TPgConnection&, const std::string&)> Run;
+  } roads[] = {
+      {"plain", [](TPgConnection& db, const std::string& w) { db.Execute(w); }},
+      {"with parameters",
+       [](TPgConnection& db, const std::string& w) {
+         TSqlParams p = {{"N", 1}};
+         db.Execute("select cast(:N as int); " + w, p);
+       }},
+      {"in a savepoint",
+       [](TPgConnection& db, const std::string& w) {
+         TSqlParams none;
+         db.ExecuteInSavepoint(w, none);
+       }},
+      {"streamed",
+       [](TPgConnection& db, const std::string& w) {
+         TSqlParams none;
+         db.ExecuteStreamed(w, none);
+       }},
+  };
+  for (const auto& road : roads) {
+    for (const auto& w : words) {
+      SCOPED_TRACE(std::string(road.Name) + ": " + w.Word);
+      TPgConnection db;
+      BeginWithRow1(db);
+      TSqlParams p2 = {{"ID", 2}};
+      db.ExecuteInSavepoint(insert, p2);
+      EXPECT_EQ(ErrorOf<ESqlError>([&] { road.Run(db, w.Word); }), "no exception");
+      ASSERT_TRUE(db.Connected());
+      EXPECT_FALSE(db.InTransaction());
+      EXPECT_EQ(Rows(), w.Commits ? "1,2" : "");
+      db.Execute("insert into " + Table + " values (5)");
+      EXPECT_EQ(Rows(), w.Commits ? "1,2,5" : "5");
+    }
+    // The transaction had failed: its COMMIT is the server's ROLLBACK, and the caller is told.
+    if (std::string_view(road.Name) == "with parameters") continue;  // its first statement fails first
+    for (const char* word : {"commit", "end"}) {
+      SCOPED_TRACE(std::string(road.Name) + ": " + word + " of a failed transaction");
+      TPgConnection db;
+      BeginWithRow1(db);
+      EXPECT_THROW(db.Execute("select 1/0"), ESqlError);
+      EXPECT_EQ(ErrorOf<ESqlError>([&] { road.Run(db, word); }),
+                "The transaction was rolled back by the server because a statement in it failed; nothing was "
+                "committed");
+      ASSERT_TRUE(db.Connected());
+      EXPECT_FALSE(db.InTransaction());
+      EXPECT_EQ(Rows(), "");
+    }
+  }
+}
+
+// The kept statement's release fails where it goes out (the server refuses it: a cancel that
+// lands on it, any error there), ahead of each kind of next statement: going back to its
+// savepoint would undo work its caller was told is done, so the transaction fails as a whole and
+// the failure says so; the connection stays usable.
+TEST_F(PgFaults, AFailedReleaseFailsTheTransactionAsAWhole) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  const std::string failed =
+      "division by zero\nТранзакция прервана: точку сохранения предыдущего запроса не удалось освободить; "
+      "ничего из сделанного в транзакции не будет сохранено, её нужно отменить";
   const struct {
     const char* What;
     TPgCall Call;  // the release's call, the first of its kind
@@ -898,6 +1087,8 @@ TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
          db.ExecuteInSavepoint("select 1", none);
        }},
       {"a plain text", TPgCall::Send, [](TPgConnection& db) { db.Execute("select 1"); }},
+      {"a text of several statements (released on its own)", TPgCall::Exec,
+       [](TPgConnection& db) { db.Execute("select 1; select 2"); }},
       {"a statement with parameters", TPgCall::Send,
        [](TPgConnection& db) {
          TSqlParams p = {{"N", 1}};
@@ -926,8 +1117,29 @@ TEST_F(PgFaults, AFailedReleaseGoesBackToTheKeptStatementsSavepoint) {
     const std::string told = ErrorOf<ESqlError>([&] { c.Next(db); });
     SetPgFaultPlan(nullptr);
     EXPECT_TRUE(plan.Fired);
-    EXPECT_EQ(told, undone);
-    ExpectTheTransactionGoesOn(db, 4, "1,4");
+    EXPECT_EQ(told, failed);
+    ExpectTheTransactionFailed(db);
+  }
+}
+
+// The kept statement's release answered with a failure made on the client (the server never saw
+// it, the transaction it holds is sound): its work is the transaction's either way, and the text
+// behind it runs as if the release had gone out.
+TEST_F(PgFaults, AReleaseFailedOnTheClientAloneCostsNothing) {
+  const std::string insert = "insert into " + Table + " values (cast(:ID as int))";
+  for (const TPgFailure failure : {TPgFailure::FatalError, TPgFailure::CopyOut}) {
+    SCOPED_TRACE(failure == TPgFailure::FatalError ? "a failed result" : "a COPY's start");
+    TPgConnection db;
+    BeginWithRow1(db);
+    TSqlParams p2 = {{"ID", 2}};
+    db.ExecuteInSavepoint(insert, p2);
+    TPgFaultPlan plan{TPgCall::Exec, 1, failure};
+    SetPgFaultPlan(&plan);
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { db.Execute("insert into " + Table + " values (3); select 1"); }),
+              "no exception");
+    SetPgFaultPlan(nullptr);
+    EXPECT_TRUE(plan.Fired);
+    ExpectTheTransactionGoesOn(db, 4, "1,2,3,4");
   }
 }
 
@@ -1140,7 +1352,9 @@ TEST_F(PgFaults, AfterAKeptStatementEachKindOfStatementTakesOneRoundTrip) {
          db.ExecuteInSavepoint("select 1", none);
        },
        3, 3, 0},
-      {"a plain text", [](TPgConnection& db) { db.Execute("select 1"); }, 1, 0, 0},
+      {"a plain text", [](TPgConnection& db) { db.Execute("select 1"); }, 2, 3, 0},
+      // Released in a round trip of its own: a text of several statements cannot go in a pipeline.
+      {"a text of several statements", [](TPgConnection& db) { db.Execute("select 1; select 2"); }, 1, 0, 1},
       {"a statement with parameters",
        [](TPgConnection& db) {
          TSqlParams p = {{"N", 1}};
@@ -1155,7 +1369,7 @@ TEST_F(PgFaults, AfterAKeptStatementEachKindOfStatementTakesOneRoundTrip) {
          }
        },
        2, 3, 0},
-      {"the user's savepoint", [](TPgConnection& db) { db.Savepoint("mine"); }, 1, 0, 0},
+      {"the user's savepoint", [](TPgConnection& db) { db.Savepoint("mine"); }, 2, 3, 0},
       {"commit", [](TPgConnection& db) { db.Commit(); }, 0, 0, 1},
       {"rollback", [](TPgConnection& db) { db.Rollback(); }, 0, 0, 1},
   };

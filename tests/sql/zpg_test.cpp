@@ -659,3 +659,45 @@ TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
     }
   }
 }
+
+namespace {
+// Another session's count of the clients with id, as the server holds them.
+int CountOnServer(TZConnection* like, int id) {
+  TZConnection* other = New<TZConnection>(nullptr);
+  other->SetHostName(like->HostName());
+  other->SetPort(like->Port());
+  other->SetDatabase(like->Database());
+  other->SetUser(like->User());
+  other->SetPassword(like->Password());
+  other->SetProtocol(like->Protocol());
+  TSqlParams p{{"ID", id}};
+  const int n = int(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount());
+  other->Free();
+  return n;
+}
+}  // namespace
+
+// A row posted in the user's transaction (its statement kept in its savepoint), then a text the
+// server refuses at parse time: the row the list shows is on the server after the commit, or the
+// commit fails and says so; never a commit that succeeds without it.
+TEST_F(PgZComponents, ATextRefusedAtParseTimeNeverUndoesTheRowBeforeIt) {
+  const int id = 810000 + int(getpid() % 100000);
+  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+  Conn->StartTransaction();
+  OpenClients("id = " + std::to_string(id));
+  Clients->Append();
+  Clients->FieldByName("ID")->SetAsInteger(id);
+  Clients->FieldByName("NAME")->SetAsString("Клиент до отказа");
+  Clients->Post();
+  EXPECT_EQ(ErrorOf<ESqlError>([&] { Conn->ExecuteDirect("selec 1"); }), "syntax error at or near \"selec\"");
+  EXPECT_EQ(Clients->FieldByName("ID")->AsInteger(), id);
+  bool committed = true;
+  try {
+    Conn->Commit();
+  } catch (const ESqlError& e) {
+    committed = false;
+    EXPECT_EQ(e.SqlState(), "25P02") << e.Message();
+  }
+  EXPECT_EQ(CountOnServer(Conn, id), committed ? 1 : 0);
+  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+}
