@@ -336,7 +336,8 @@ int TMainDM::AskAndPostRows(TWinControl* Scope, bool Pending) {
         try {
           ds->Post();
         } catch (const ESqlError& E) {
-          if (E.SqlState() != "42501") throw;
+          // Only a row given up goes on; one left in edit (its handler refused) stays to be saved.
+          if (E.SqlState() != "42501" || IsEditing(ds)) throw;
           ShowExceptionWarning("Ошибка сохранения", &E);
         }
       }

@@ -730,8 +730,10 @@ void TDataSet::Post() {
   if (FState == dsEdit || FState == dsInsert) {
     if (PostsHeld()) Abort();
     DataEvent(deCheckBrowseMode, 0);
+    // A handler's own failure (its query refused for rights included) is the handler's: the row
+    // stays as the user typed it.
+    DoBeforePost();
     try {
-      DoBeforePost();
       CheckOperation(&TDataSet::InternalPost, OnPostError);
     } catch (ESqlError& E) {
       if (E.SqlState() != "42501") throw;

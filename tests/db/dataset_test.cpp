@@ -5,6 +5,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/sqlerror.h"
 #include "tests/db/fixtures.h"
+#include "tests/testing/errors.h"
 
 namespace qor::test {
 namespace {
@@ -314,6 +315,28 @@ TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays)
     ds->Cancel();
     EXPECT_EQ(ds->RecordCount(), 5);
   }
+}
+
+// A BeforePost handler whose own query the server refuses for rights fails the post as the
+// handler's failure: the row never went to the server, and it stays in edit as the user typed it.
+TEST_F(DataSetTest, AHandlersRightsRefusalLeavesTheRowAsTyped) {
+  const std::string refusal = "Недостаточно прав: читать журнал может только администратор";
+  ds->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { throw ESqlError(refusal, "42501"); });
+  for (const bool insert : {true, false}) {
+    SCOPED_TRACE(insert ? "insert" : "edit");
+    ds->First();
+    if (insert) ds->Append();
+    else ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("Новый");
+    EXPECT_EQ(ErrorOf<ESqlError>([&] { ds->Post(); }), refusal);
+    EXPECT_EQ(ds->State(), insert ? dsInsert : dsEdit);
+    EXPECT_EQ(Name(), "Новый");
+    ds->BeforePost = {};
+    ds->Cancel();
+    ds->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { throw ESqlError(refusal, "42501"); });
+    EXPECT_EQ(ds->RecordCount(), 5);
+  }
+  ds->BeforePost = {};
 }
 
 // A rights refusal whose own cancel fails (a handler before or after it, a list that cannot be read

@@ -200,12 +200,15 @@ TEST_F(MainModule, ClosingAsksForTextTheFieldRefuses) {
 TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
   TMemDataSet* ds = NameList();
   std::string state = "42501";
-  ds->BeforePost = test::Handler<TDataSetNotifyEvent>([&state](TDataSet*) {
+  // The row's own write fails (no ID), and the handler stands for the server's refusal of it.
+  ds->FieldByName("ID")->SetRequired(true);
+  ds->OnPostError = test::Handler<TDataSetErrorEvent>([&state](TDataSet*, EDatabaseError&, TDataAction&) {
     throw ESqlError(state == "42501" ? "Недостаточно прав: права доступа назначает только администратор"
                                      : "Значение не подходит",
                     state);
   });
   ds->Edit();
+  ds->FieldByName("ID")->Clear();
   ds->FieldByName("NAME")->SetAsString("Два");
   std::string question, told;
   AnswerBox(mrYes, &question);
@@ -219,6 +222,7 @@ TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
 
   state = "23514";
   ds->Edit();
+  ds->FieldByName("ID")->Clear();
   ds->FieldByName("NAME")->SetAsString("Три");
   AnswerBox(mrYes, &question);
   AnswerBox(mrOk, &told);
@@ -226,6 +230,22 @@ TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
   EXPECT_NE(told.find("Ошибка сохранения"), std::string::npos) << told;
   EXPECT_EQ(int(ds->State()), int(dsEdit));
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Три");
+  ds->Cancel();
+
+  // A BeforePost handler's own refusal for rights is the handler's: the row stays with the user,
+  // the window open.
+  ds->OnPostError = TDataSetErrorEvent();
+  ds->BeforePost = test::Handler<TDataSetNotifyEvent>([](TDataSet*) {
+    throw ESqlError("Недостаточно прав: журнал читает только администратор", "42501");
+  });
+  ds->Edit();
+  ds->FieldByName("NAME")->SetAsString("Четыре");
+  AnswerBox(mrYes, &question);
+  AnswerBox(mrOk, &told);
+  EXPECT_FALSE(DM->SaveBeforeClosing(Main, false));
+  EXPECT_NE(told.find("журнал читает только администратор"), std::string::npos) << told;
+  EXPECT_EQ(int(ds->State()), int(dsEdit));
+  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Четыре");
   ds->BeforePost = TDataSetNotifyEvent();
   ds->Cancel();
 }

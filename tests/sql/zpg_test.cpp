@@ -18,6 +18,7 @@
 #include "platform/sql/zdataset.h"
 #include "tests/sql/pgenv.h"
 #include "tests/testing/errors.h"
+#include "tests/testing/handlers.h"
 #include "tests/testing/timefactor.h"
 
 using namespace qor;
@@ -699,5 +700,40 @@ TEST_F(PgZComponents, ATextRefusedAtParseTimeNeverUndoesTheRowBeforeIt) {
     EXPECT_EQ(e.SqlState(), "25P02") << e.Message();
   }
   EXPECT_EQ(CountOnServer(Conn, id), committed ? 1 : 0);
+  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+}
+
+// A BeforePost handler whose own query the server refuses for want of rights: the post fails with
+// the handler's refusal, the row stays as the user typed it, and once the handler lets it pass it
+// is saved with the transaction.
+TEST_F(PgZComponents, AHandlersRightsRefusalKeepsTheRowAsTyped) {
+  const int id = 820000 + int(getpid() % 100000);
+  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+  Conn->StartTransaction();
+  OpenClients("id = " + std::to_string(id));
+  bool refuse = true;
+  // The handler reads a table only the server's superuser may read.
+  TZQuery* roles = NewQuery("select rolname from pg_authid");
+  Clients->BeforePost = qor::test::Handler<TDataSetNotifyEvent>([&](TDataSet*) {
+    if (refuse) roles->Open();
+  });
+  Clients->Append();
+  Clients->FieldByName("ID")->SetAsInteger(id);
+  Clients->FieldByName("NAME")->SetAsString("Клиент с обработчиком");
+  std::string state;
+  try {
+    Clients->Post();
+  } catch (const ESqlError& e) {
+    state = e.SqlState();
+    EXPECT_EQ(e.Message(), "permission denied for table pg_authid");
+  }
+  EXPECT_EQ(state, "42501");
+  EXPECT_EQ(Clients->State(), dsInsert);
+  EXPECT_EQ(Clients->FieldByName("NAME")->AsString(), "Клиент с обработчиком");
+  refuse = false;
+  Clients->Post();
+  Conn->Commit();
+  EXPECT_EQ(CountOnServer(Conn, id), 1);
+  Clients->BeforePost = {};
   Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
 }
