@@ -71,4 +71,24 @@ void BM_PgWriteInTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_PgWriteInTransaction)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
 
+// A row written in its savepoint (kept there), then a plain text: the text carries the release.
+// The argument: the text's statements (1: one statement, its release in its pipeline; 2: a text of
+// several, its release in a round trip before it).
+void BM_PgPlainAfterKeptInTransaction(benchmark::State& state) {
+  TPgConnection db;
+  if (!ConnectToCluster(db, state)) return;
+  const std::string table = "bench_p_" + std::to_string(::getpid());
+  db.Execute("create temporary table " + table + " (id int, name text)");
+  const std::string text = state.range(0) == 1 ? "select 1" : "select 1; select 2";
+  db.StartTransaction();
+  int id = 0;
+  for (auto _ : state) {
+    TSqlParams p = {{"ID", ++id}, {"NAME", "name"}};
+    db.ExecuteInSavepoint("insert into " + table + " values (cast(:ID as int), :NAME)", p);
+    db.Execute(text);
+  }
+  db.Rollback();
+}
+BENCHMARK(BM_PgPlainAfterKeptInTransaction)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Apply(FixedIterations);
+
 }  // namespace

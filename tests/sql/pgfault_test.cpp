@@ -45,6 +45,11 @@ struct TRoad {
   // Statements of one text that go out one by one: inside a transaction, those before a failing
   // one keep their work (the failing one's alone is not there).
   bool OneByOne = false;
+  // Inside a transaction, the libpq call (PQexec, from 1) that releases a row kept in its savepoint
+  // before a text of several statements, when the road has one: should the library fail it on the
+  // client alone (nothing reached the server, or its answer was lost there), the transaction the
+  // server holds is sound and the kept row in it, so the road goes on as if it had not failed.
+  int ReleaseExec = 0;
 };
 
 class PgFaults : public ::testing::Test {
@@ -268,6 +273,12 @@ void PgFaults::JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransacti
   if (!ok) {
     EXPECT_FALSE(told.empty());
   }
+  if (inTransaction && road.ReleaseExec && plan.Call == TPgCall::Exec && plan.Nth == road.ReleaseExec &&
+      plan.Then.Nth == 0 &&
+      (plan.Failure == TPgFailure::Refused || plan.Failure == TPgFailure::FatalError ||
+       plan.Failure == TPgFailure::CopyOut)) {
+    EXPECT_TRUE(ok) << "a release failed on the client alone failed the road: " << told;
+  }
   // The server refused a statement: that is no lost line.
   const bool refusal = plan.Fired && plan.Call == TPgCall::Send && !plan.ThenFired && !road.FailsByDesign &&
                        (plan.Failure == TPgFailure::ServerRefuses || plan.Failure == TPgFailure::ParseRefuses ||
@@ -455,7 +466,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
          write("2");
          readAll(db.Execute("insert into " + Table + " values (3); select g from generate_series(1, 3) g"), 3);
        },
-       "2,3", false},
+       "2,3", false, 0, false, false, false, 1},
       {"a row kept in its savepoint, released before a text of several statements with parameters",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
@@ -463,7 +474,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
          write("2");
          readAll(db.Execute(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p3), 3);
        },
-       "2,3", false, 0, false, false, true},
+       "2,3", false, 0, false, false, true, 1},
       {"a row kept in its savepoint, then a text with parameters that commits",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
@@ -471,7 +482,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
          write("2");
          db.Execute(insert2 + "; commit", p3);
        },
-       "2,3", true, 1, false, false, true},
+       "2,3", true, 1, false, false, true, 1},
       {"a row kept in its savepoint, then the user's savepoint and a row in it",
        [&](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
