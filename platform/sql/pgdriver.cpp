@@ -362,7 +362,7 @@ ESqlError Lost(ESqlError e) {
   return ESqlError(e.Message(), "08006", e.ServerMessage());
 }
 
-// The release of a statement kept in its savepoint (TPgConnection::FKept).
+// The release of a statement kept in its savepoint (TPgConnection::FStatements.Kept).
 const char* const kReleaseStatement = "RELEASE SAVEPOINT qor_statement";
 
 // Said when the release of the statement kept in its savepoint failed in a transaction the server
@@ -558,7 +558,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
     pg_conn* conn = FOwner->FConn;
     Release();
     FKeptError = ReadRest(conn, &FKept);
-    if (!owner->FInFlight) return;
+    if (!owner->FStatements.InFlight) return;
     try {
       owner->EndStreamedPipeline(FKeptError ? std::make_unique<ESqlError>(*FKeptError) : nullptr);
     } catch (ESqlError& e) {
@@ -620,7 +620,7 @@ class TPgConnection::TResultSet final : public ISqlResultSet {
       Drain(false);
       // In a savepoint's pipeline the statement is undone alone; otherwise the transaction's
       // outcome decides.
-      if (owner->FInFlight) owner->EndStreamedPipeline(std::make_unique<ESqlError>(std::move(e)));
+      if (owner->FStatements.InFlight) owner->EndStreamedPipeline(std::make_unique<ESqlError>(std::move(e)));
       owner->LoseIfAccepted();
       owner->RaiseError(std::move(e));
     }
@@ -662,7 +662,7 @@ void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
   } catch (...) {
     DiscardResults(conn);
   }
-  if (!endPipeline || !owner->FInFlight) return;
+  if (!endPipeline || !owner->FStatements.InFlight) return;
   try {
     owner->EndStreamedPipeline(std::move(failure));
   } catch (...) {
@@ -671,9 +671,9 @@ void TPgConnection::TResultSet::Drain(bool endPipeline) noexcept {
 
 // A savepoint's pipeline as its results are read: the release of the statement kept before (when
 // one is), SAVEPOINT and the statement queued, then the sync. A streamed statement's rows leave it
-// half-read (the connection's FInFlight): the rest is read when they end. Once left, a statement
-// that succeeded stays in its savepoint (the connection's FKept, its Number) until its caller has
-// taken what it returned.
+// half-read (the connection's FStatements.InFlight): the rest is read when they end. Once left, a
+// statement that succeeded stays in its savepoint (FStatements.Kept) until its caller has taken
+// what it returned.
 struct TPgConnection::TPipeline {
   // The statement's number, which its caller names it by while it is kept in its savepoint (0: it
   // runs as a plain statement of the transaction, in no savepoint of its own).
@@ -955,10 +955,14 @@ void TPgConnection::LoseIfAccepted() noexcept {
 // Statement numbers are unique in the process: one never names a statement of another session.
 std::atomic<std::uint64_t> tLastStatement{0};
 
+void TPgConnection::TStatements::EndAll(std::uint64_t last) noexcept {
+  InFlight.reset();
+  Kept = 0;
+  Ended = last;
+}
+
 void TPgConnection::ForgetStatements() noexcept {
-  FInFlight.reset();
-  FKept = 0;
-  FEnded = tLastStatement.load(std::memory_order_relaxed);
+  FStatements.EndAll(tLastStatement.load(std::memory_order_relaxed));
 }
 
 TSqlParsed TPgConnection::BeginStatement(std::string_view sql, const TSqlParamIndex& index) {
@@ -1017,10 +1021,9 @@ TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlPar
   Exec exec;
   exec.Of(whole);
   FSentInTransaction = true;
-  const bool releases = FKept != 0;
   // Should the release not go out, the savepoint stays until the transaction ends: its work is
   // kept either way.
-  FKept = 0;
+  const bool releases = FStatements.TakeKept();
   // The savepoint's name may repeat: a nested one hides the outer until it is released.
   static const char* const savepoint = "SAVEPOINT qor_statement";
   auto send = [&](const char* text, const Binds* with) {
@@ -1051,7 +1054,7 @@ TSqlExecResult TPgConnection::RunPipeline(const TSqlParsed& whole, const TSqlPar
   if (ReadPipeline(*p, exec, streamed)) {
     // The statement's first row: the rest of its rows and of the pipeline are read as the result
     // set moves on, as a streamed statement's are outside a transaction.
-    FInFlight = std::move(p);
+    FStatements.InFlight = std::move(p);
   } else {
     EndPipeline(std::move(p), exec);
   }
@@ -1153,11 +1156,11 @@ void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
   if (p->Raised && !FConn) std::rethrow_exception(p->Raised);
   if (p->Failure) {
     // A streamed statement's number went out with its first row: its caller may yet name it.
-    NoteUndone(p->StatementNumber);
+    FStatements.NoteUndone(p->StatementNumber);
     RaiseError(*p->Failure);
   }
   // Done: the statement stays in its savepoint until its caller has taken what it returned.
-  if (FConn && p->SavepointSet) FKept = p->StatementNumber;
+  if (FConn && p->SavepointSet) FStatements.Kept = p->StatementNumber;
 }
 
 ESqlError TPgConnection::FailedRelease(ESqlError e) {
@@ -1177,11 +1180,11 @@ ESqlError TPgConnection::FailedRelease(ESqlError e) {
 void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
   // The statement's rows have ended (its results read to their end): the sync is read, and a
   // statement that failed after its first rows is undone alone.
-  if (!FInFlight) {
+  if (!FStatements.InFlight) {
     if (failure) RaiseError(*failure);
     return;
   }
-  std::unique_ptr<TPipeline> p = std::move(FInFlight);
+  std::unique_ptr<TPipeline> p = std::move(FStatements.InFlight);
   p->ReadingAt = p->StatementAt() + 1;
   if (failure) p->Fail(std::move(*failure));
   if (!FConn) {
@@ -1194,20 +1197,19 @@ void TPgConnection::EndStreamedPipeline(std::unique_ptr<ESqlError> failure) {
 }
 
 bool TPgConnection::UndoStatement(std::uint64_t statement) noexcept {
-  if (statement == 0 || !FConn || statement <= FEnded) return true;
-  const bool inFlight = FInFlight && FInFlight->StatementNumber == statement;
-  if (!inFlight && FKept != statement) {
-    for (std::uint64_t undone : FUndone)
-      if (undone == statement) return true;
+  if (statement == 0 || !FConn || statement <= FStatements.Ended) return true;
+  const bool inFlight = FStatements.InFlight && FStatements.InFlight->StatementNumber == statement;
+  if (!inFlight && FStatements.Kept != statement) {
+    if (FStatements.WasUndone(statement)) return true;
     // Another statement ran after it and released it: its work is the transaction's now.
     return false;
   }
   std::unique_ptr<TPipeline> p = std::make_unique<TPipeline>();
-  FKept = 0;
+  FStatements.TakeKept();
   if (inFlight) {
     // Rows still arriving are not wanted: read off and dropped, and the pipeline read to its end.
     if (FStream) FStream->Drain(false);
-    p = std::move(FInFlight);
+    p = std::move(FStatements.InFlight);
     if (!FConn) return true;
     try {
       p->ReadingAt = p->StatementAt() + 1;
@@ -1225,7 +1227,7 @@ bool TPgConnection::UndoStatement(std::uint64_t statement) noexcept {
 }
 
 void TPgConnection::ReleaseKept() {
-  if (!std::exchange(FKept, 0) || !FConn) return;
+  if (!FStatements.TakeKept() || !FConn) return;
   PgResultGuard g{Pq().PQexec(FConn, kReleaseStatement)};
   if (g.Res && Pq().PQresultStatus(g.Res) == PGRES_COMMAND_OK) return;
   if (FConn && Pq().PQtransactionStatus(FConn) == PQTRANS_INTRANS) return;
@@ -1240,11 +1242,11 @@ TSqlExecResult TPgConnection::Run(std::string_view sql, TSqlParams& params, bool
   const std::size_t count = whole.Statements.size();
   exec.Of(whole);
   // A transaction's end ends the statement kept in its savepoint with the rest.
-  if (count > 0 && EndsTransaction(whole, 0)) FKept = 0;
+  if (count > 0 && EndsTransaction(whole, 0)) FStatements.TakeKept();
   // The statement kept in its savepoint is released in this one's own pipeline, a message of its
   // own (its result known apart from the statement's, whatever phase refuses the statement): one
   // round trip. A text of several statements cannot go in a pipeline: the release goes before it.
-  if (FKept && count == 1 && Pq().PQenterPipelineMode && InTransaction())
+  if (FStatements.Kept && count == 1 && Pq().PQenterPipelineMode && InTransaction())
     return RunPipeline(whole, index, params, streamed, false);
   if (streamed && count == 1) {
     ReleaseKept();
@@ -1360,7 +1362,7 @@ std::optional<std::string> TPgConnection::CommitTicket() {
   CheckNotWaiting();
   EndStream();
   // Asked before COMMIT, which releases the statement kept in its savepoint: no round trip for it.
-  FKept = 0;
+  FStatements.TakeKept();
   // A failed transaction's COMMIT is a rollback whatever happens; asking would fail it anew.
   if (!FConn || Pq().PQtransactionStatus(FConn) != PQTRANS_INTRANS) return std::nullopt;
   return PgCommitTicket();

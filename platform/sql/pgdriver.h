@@ -4,6 +4,10 @@
 // whole, but for a streamed single statement (ExecuteStreamed, ExecuteInSavepoint asked to
 // stream), whose rows are read as they arrive. The session runs in UTF-8 with ISO dates.
 
+#include <cstdint>
+#include <memory>
+#include <utility>
+
 #include "platform/sql/pgfault.h"  // tests put faults into the driver's calls
 #include "platform/sql/sqldriver.h"
 
@@ -92,7 +96,7 @@ class TPgConnection : public TSqlConnection {
   void LoseIfAccepted() noexcept;
   // A savepoint's pipeline: its results read up to a streamed statement's first row (true), or to
   // the sync; then left, the statement undone alone when it failed, and the failure raised; else
-  // the statement is kept in its savepoint (FKept).
+  // the statement is kept in its savepoint (FStatements.Kept).
   bool ReadPipeline(TPipeline& p, Exec& exec, bool streamed);
   // One statement in a pipeline behind the release of the statement kept before it (when one is):
   // in a savepoint of its own (ownSavepoint, ExecuteInSavepoint), or as a plain statement of the
@@ -117,18 +121,34 @@ class TPgConnection : public TSqlConnection {
   // A streamed statement's rows in a savepoint ended (failure: how): its pipeline is ended.
   void EndStreamedPipeline(std::unique_ptr<ESqlError> failure);
   pg_conn* FConn = nullptr;
-  // The savepoint's pipeline whose results still arrive (a streamed statement's rows and the sync).
-  std::unique_ptr<TPipeline> FInFlight;
-  // The statement kept in its savepoint, its pipeline read and left, until the next call settles it:
-  // its number (0: none). The one in flight is kept once its pipeline ends well.
-  std::uint64_t FKept = 0;
-  // What became of the statements no longer kept, for an undo that names one: those of an earlier
-  // session or transaction (numbers up to FEnded) went with it; those undone in flight (their
-  // rows failed) are the last few in FUndone; any other was released by a later statement.
-  std::uint64_t FEnded = 0;
-  std::uint64_t FUndone[8] = {};
-  unsigned FUndoneNext = 0;
-  void NoteUndone(std::uint64_t statement) noexcept { FUndone[FUndoneNext++ % 8] = statement; }
+  // The statements a caller may still name by the number ExecuteInSavepoint returned, in one
+  // holder: the one kept in its savepoint, the one whose pipeline is in flight, and what became of
+  // the others.
+  struct TStatements {
+    // The statement kept in its savepoint, its pipeline read and left, until the next call settles
+    // it: its number (0: none). The one in flight is kept once its pipeline ends well.
+    std::uint64_t Kept = 0;
+    // The savepoint's pipeline whose results still arrive (a streamed statement's rows and the sync).
+    std::unique_ptr<TPipeline> InFlight;
+    // What became of the statements no longer kept, for an undo that names one: those of an earlier
+    // session or transaction (numbers up to Ended) went with it; those undone in flight (their rows
+    // failed) are the last few in Undone; any other was released by a later statement.
+    std::uint64_t Ended = 0;
+    std::uint64_t Undone[8] = {};
+    unsigned UndoneNext = 0;
+
+    void NoteUndone(std::uint64_t statement) noexcept { Undone[UndoneNext++ % 8] = statement; }
+    bool WasUndone(std::uint64_t statement) const noexcept {
+      for (std::uint64_t undone : Undone)
+        if (undone == statement) return true;
+      return false;
+    }
+    // The kept statement is no longer the caller's to undo (released, or ended with the
+    // transaction): whether there was one.
+    bool TakeKept() noexcept { return std::exchange(Kept, 0) != 0; }
+    // Every statement up to last went with the session or the transaction.
+    void EndAll(std::uint64_t last) noexcept;
+  } FStatements;
   TResultSet* FStream = nullptr;      // the result set whose rows still arrive
   bool FSentInTransaction = false;    // InTransaction when the statement that waits or streams was sent
   bool FCloseAfterWait = false;       // Disconnect called from inside a statement's wait
