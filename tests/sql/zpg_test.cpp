@@ -66,6 +66,25 @@ class PgZComponents : public ::testing::Test {
     Clients->ParamByName("ORDER")->SetAsString("NAME");
     Clients->Open();
   }
+  // A session of its own on the same server (the caller frees it).
+  TZConnection* OtherSession() {
+    TZConnection* other = New<TZConnection>(nullptr);
+    other->SetHostName(Conn->HostName());
+    other->SetPort(Conn->Port());
+    other->SetDatabase(Conn->Database());
+    other->SetUser(Conn->User());
+    other->SetPassword(Conn->Password());
+    other->SetProtocol(Conn->Protocol());
+    return other;
+  }
+  // The clients with id the server holds, as another session sees them.
+  int CountOnServer(int id) {
+    TZConnection* other = OtherSession();
+    TSqlParams p{{"ID", id}};
+    const int n = int(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount());
+    other->Free();
+    return n;
+  }
   Variant Scalar(const std::string& sql) {
     TZQuery* q = NewQuery(sql);
     q->Open();
@@ -166,23 +185,16 @@ TEST_F(PgZComponents, RowsCommitAtOnceOutsideATransaction) {
   Clients->FieldByName("NAME")->SetAsString("Временный клиент");
   Clients->Post();
 
-  TZConnection* other = New<TZConnection>(nullptr);
-  other->SetHostName(Conn->HostName());
-  other->SetPort(Conn->Port());
-  other->SetDatabase(Conn->Database());
-  other->SetUser(Conn->User());
-  other->SetPassword(Conn->Password());
-  other->SetProtocol(Conn->Protocol());
-  TSqlParams p{{"ID", id}};
-  EXPECT_EQ(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount(), 1);
+  EXPECT_EQ(CountOnServer(id), 1);
 
   Clients->Delete();
-  EXPECT_EQ(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount(), 0);
+  EXPECT_EQ(CountOnServer(id), 0);
   // A row deleted meanwhile is an error, not a silent success.
   Clients->Append();
   Clients->FieldByName("ID")->SetAsInteger(id);
   Clients->FieldByName("NAME")->SetAsString("Ещё раз");
   Clients->Post();
+  TZConnection* other = OtherSession();
   other->ExecuteDirect("delete from clients where id = " + std::to_string(id));
   EXPECT_EQ(ErrorOf<ESqlError>([&] { Clients->Delete(); }), "Клиент с номером " + std::to_string(id) + " не найден");
   EXPECT_EQ(Clients->FieldByName("ID")->AsInteger(), id);
@@ -661,23 +673,6 @@ TEST_F(PgZComponents, ADriverLetGoOfInsideItsWaitClosesWhenTheWaitEnds) {
   }
 }
 
-namespace {
-// Another session's count of the clients with id, as the server holds them.
-int CountOnServer(TZConnection* like, int id) {
-  TZConnection* other = New<TZConnection>(nullptr);
-  other->SetHostName(like->HostName());
-  other->SetPort(like->Port());
-  other->SetDatabase(like->Database());
-  other->SetUser(like->User());
-  other->SetPassword(like->Password());
-  other->SetProtocol(like->Protocol());
-  TSqlParams p{{"ID", id}};
-  const int n = int(other->Execute("select * from clients where id = :ID", p).ResultSet->RowCount());
-  other->Free();
-  return n;
-}
-}  // namespace
-
 // A row posted in the user's transaction (its statement kept in its savepoint), then a text the
 // server refuses at parse time: the row the list shows is on the server after the commit, or the
 // commit fails and says so; never a commit that succeeds without it.
@@ -699,7 +694,7 @@ TEST_F(PgZComponents, ATextRefusedAtParseTimeNeverUndoesTheRowBeforeIt) {
     committed = false;
     EXPECT_EQ(e.SqlState(), "25P02") << e.Message();
   }
-  EXPECT_EQ(CountOnServer(Conn, id), committed ? 1 : 0);
+  EXPECT_EQ(CountOnServer(id), committed ? 1 : 0);
   Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
 }
 
@@ -733,7 +728,7 @@ TEST_F(PgZComponents, AHandlersRightsRefusalKeepsTheRowAsTyped) {
   refuse = false;
   Clients->Post();
   Conn->Commit();
-  EXPECT_EQ(CountOnServer(Conn, id), 1);
+  EXPECT_EQ(CountOnServer(id), 1);
   Clients->BeforePost = {};
   Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
 }
