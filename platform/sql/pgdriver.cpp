@@ -1132,11 +1132,12 @@ void TPgConnection::UndoSavepoint(TPipeline& p) noexcept {
 void TPgConnection::EndPipeline(std::unique_ptr<TPipeline> p, Exec& exec) {
   LeavePipeline(*p);
   if (p->Failure && !p->Broken && FConn) {
-    // Refused: undone alone, and the transaction goes on. Without a savepoint the server confirmed,
-    // the statement was never sent, or the savepoint itself was refused in a transaction that had
-    // failed already, or the release of the statement kept before it was (the transaction goes
-    // back to that statement's savepoint, which still stands); anything else leaves its outcome
-    // unknown.
+    // Refused in its own savepoint: undone alone, and the transaction goes on. Without a savepoint
+    // the server confirmed: the statement was never sent, or the savepoint itself was refused in a
+    // transaction that had failed already, or the release of the statement kept before it was (the
+    // transaction is lost as a whole: going back would undo the kept statement's work), or it ran
+    // as a plain statement the server refused (the transaction failed, as any refusal fails it);
+    // anything else leaves its outcome unknown.
     if (p->SavepointSet)
       UndoSavepoint(*p);
     else if (p->ReleasesKept && !p->KeptReleased && Pq().PQtransactionStatus(FConn) == PQTRANS_INERROR)
