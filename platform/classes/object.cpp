@@ -142,7 +142,7 @@ TObjectTag TObjectTags::BornOffTheStraightPath(const void* p) noexcept {
 
 void TObjectTags::FreeRefused(const void* p) noexcept {
   std::atomic<TObjectTag>& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
-  if (const TObjectTag tag = w.load(std::memory_order_relaxed)) w.store(tag | 1, std::memory_order_relaxed);
+  if (const TObjectTag tag = w.load(std::memory_order_relaxed); tag > kDied) w.store(tag | 1, std::memory_order_relaxed);
 }
 
 [[gnu::noinline]] std::atomic<TObjectTag>& TObjectTags::HighWord(std::uintptr_t a) noexcept {
@@ -178,6 +178,33 @@ __attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObject
   return true;
 }
 
+// What a page of words holds: an object's word (living or being freed), only marks of deaths, or
+// nothing at all.
+enum class THolds { Object, Deaths, Nothing };
+__attribute__((no_sanitize("address"))) THolds PageHolds(const std::atomic<TObjectTag>* words) noexcept {
+  const std::size_t count = PageBytes / sizeof(TObjectTag);
+  TObjectTag any = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    TObjectTag object = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const TObjectTag w = words[i + k].load(std::memory_order_relaxed);
+      object |= w & ~TObjectTags::kDied;
+      any |= w;
+    }
+    if (object) return THolds::Object;
+  }
+  return any ? THolds::Deaths : THolds::Nothing;
+}
+
+// The marks of deaths cleared; a word a birth wrote meanwhile is left as it is.
+__attribute__((no_sanitize("address"))) void ClearDeaths(std::atomic<TObjectTag>* words) noexcept {
+  const std::size_t count = PageBytes / sizeof(TObjectTag);
+  for (std::size_t i = 0; i < count; ++i) {
+    TObjectTag died = TObjectTags::kDied;
+    if (words[i].load(std::memory_order_relaxed) == died) words[i].compare_exchange_strong(died, 0, std::memory_order_relaxed);
+  }
+}
+
 // No page of the memory at [a, a + bytes) is resident, or none is mapped (each page asked alone
 // when some are not mapped).
 bool MemoryGone(std::uintptr_t a, std::size_t bytes) noexcept {
@@ -194,8 +221,10 @@ std::mutex SweepLock;
 
 // Where the next sweep starts reading: a leaf of SweptLeaves and a page of words in it.
 std::size_t SweepLeaf = 0, SweepPage = 0;
-// A sweep reads at most this many pages of words, and asks at most this many times which of them
-// are resident (in runs of kRunPages).
+// A sweep reads at most this many resident pages of words, and asks at most this many times which
+// of them are resident (in runs of kRunPages). At 128 pages a sweep, a sweep after every 65,536
+// Frees reads a page again after 512 Frees for every page of the table resident: more than the
+// objects of 16 bytes or more that page tells of.
 constexpr std::size_t kRunPages = 256;
 constexpr std::size_t kSweepReads = 128, kSweepRuns = 8;
 
@@ -236,8 +265,10 @@ void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count) n
   ObjectTags.Sweep();
 }
 
-// From where the last sweep stopped: runs of pages of words, those resident and empty whose memory
-// has gone back to the system chosen, until the sweep has read its share.
+// From where the last sweep stopped: runs of pages of words, those resident read until the sweep
+// has read its share. A page with no object's word goes back when it holds nothing (no object has
+// lived there since a sweep last read it) or its memory has gone back to the system; its marks of
+// deaths are cleared.
 void TObjectTags::Sweep() noexcept {
   std::unique_lock lock(SweepLock, std::try_to_lock);
   if (!lock) return;
@@ -249,7 +280,10 @@ void TObjectTags::Sweep() noexcept {
   std::atomic<TObjectTag>* found[kSweepReads];
   std::size_t count = 0, reads = 0;
   for (std::size_t runs = 0; runs < kSweepRuns && reads < kSweepReads; ++runs) {
-    if (SweepLeaf >= leaves) SweepLeaf = SweepPage = 0;
+    if (SweepLeaf >= leaves) {
+      if (runs) break;  // a sweep ends where the table does: no page is read twice by one
+      SweepLeaf = SweepPage = 0;
+    }
     TLeaf* leaf = SweepLeaf < leaves ? std::atomic_ref(SweptLeaves[SweepLeaf]).load(std::memory_order_acquire) : nullptr;
     if (!leaf) {  // none yet, or one being recorded
       ++SweepLeaf;
@@ -266,13 +300,18 @@ void TObjectTags::Sweep() noexcept {
       const bool asked = mincore(reinterpret_cast<void*>(start), kRunPages * PageBytes * kObjectPagesPerPage, memory) == 0;
       for (; page < first + kRunPages && reads < kSweepReads; ++page) {
         if (!(resident[page - first] & 1)) continue;
-        const unsigned char* in = memory + (page - first) * kObjectPagesPerPage;
-        if (asked && std::any_of(in, in + kObjectPagesPerPage, [](unsigned char c) { return c & 1; })) continue;
         std::atomic<TObjectTag>* const words0 = &leaf->Words[page * words];
         ++reads;
-        if (NoWordSet(words0) &&
-            (asked || MemoryGone(start + (page - first) * PageBytes * kObjectPagesPerPage, PageBytes * kObjectPagesPerPage)))
-          found[count++] = words0;
+        const THolds holds = PageHolds(words0);
+        if (holds == THolds::Object) continue;
+        if (holds == THolds::Deaths) {
+          ClearDeaths(words0);
+          const unsigned char* in = memory + (page - first) * kObjectPagesPerPage;
+          if (asked ? std::any_of(in, in + kObjectPagesPerPage, [](unsigned char c) { return c & 1; })
+                    : !MemoryGone(start + (page - first) * PageBytes * kObjectPagesPerPage, PageBytes * kObjectPagesPerPage))
+            continue;
+        }
+        found[count++] = words0;
       }
     } else {
       page = first + kRunPages;
@@ -333,21 +372,15 @@ void TObjectTagsTesting::SweepEvery(int frees) noexcept {
 void TObjectTagsTesting::Sweep() noexcept { ObjectTags.Sweep(); }
 
 void TObjectTagsTesting::SweepWholeTable() noexcept {
-  // Leaves made meanwhile are read by a later sweep.
-  std::size_t leaves, passes = 0;
   {
     std::lock_guard lock(SweepLock);
-    leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
     SweepLeaf = SweepPage = 0;
   }
-  const std::size_t runsPerLeaf = sizeof(TObjectTags::TLeaf) / PageBytes / kRunPages;
-  // Each sweep moves at least one run unless it read its share of pages first.
+  // Each sweep reads on from where the last stopped, and stops where the table ends.
   for (;;) {
-    {
-      std::lock_guard lock(SweepLock);
-      if (SweepLeaf >= leaves || ++passes > leaves * runsPerLeaf * 2) return;
-    }
     ObjectTags.Sweep();
+    std::lock_guard lock(SweepLock);
+    if (SweepLeaf >= std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves)) return;
   }
 }
 

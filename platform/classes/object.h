@@ -127,16 +127,18 @@ using TObjectTag = std::uint64_t;
 // inside another starts after its host's two), so a word belongs to one live object at a time.
 // Its bits: 0 the object lives; 3 the address's bit 3 (objects are 8-byte aligned: a pointer into
 // the middle of one is no object); 4 and up its serial. Free clears bit 0 and leaves the rest, so
-// a search by identity still finds the slots of an object being freed; the word is cleared when
-// the object is gone.
+// a search by identity still finds the slots of an object being freed; when the object is gone the
+// word holds only a mark of its death (kDied), which the next sweep to read it clears.
 //
 // Pages of words that hold no object any more are given back to the system by a sweep, now and
 // then (after a thread's every 65,536 Frees), that reads the words themselves: nothing is counted
-// per object. A page goes back only once the memory it tells of has gone back too (no page of it
-// resident, or none mapped): a heap that empties and fills again keeps its words, as it keeps its
-// own pages, instead of faulting them in afresh after every sweep. Each sweep reads a bounded share
-// of the table and the next goes on from there, so what one costs does not grow with the memory
-// objects ever took. A birth writes its word and then checks that no sweep began since its thread
+// per object. An empty page goes back once the memory it tells of has gone back too (no page of it
+// resident, or none mapped), or once no object has lived in it between two sweeps' readings (its
+// deaths' marks cleared by the first, none new by the second): a heap that empties and fills again
+// keeps its words, as it keeps its own pages, instead of faulting them in afresh after every sweep.
+// Each sweep reads a bounded share of the table and the next goes on from there, so what one costs
+// does not grow with the memory objects ever took, and a page is read again only after as many
+// Frees as its share of the table would take to read (more than the objects it can hold). A birth writes its word and then checks that no sweep began since its thread
 // last looked (a sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a
 // memory barrier (membarrier), so either it sees the new word and keeps the page, or the birth sees
 // the epoch move and writes its word again once the sweep is done. So making an object is a few
@@ -153,6 +155,7 @@ class TObjectTags {
   static constexpr TObjectTag kSerialsInBlock = (kSerialBlock - 1) << kSerialShift;
   static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
   static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
+  static constexpr TObjectTag kDied = 2;  // a word's mark of a death since a sweep last read it
 
   struct TLeaf {
     std::atomic<TObjectTag> Words[kLeafGranules];
@@ -168,7 +171,7 @@ class TObjectTags {
   // out of lists); 0 when none is.
   TObjectTag LiveOrFreeing(const void* p) const noexcept {
     const TObjectTag w = WordAt(p);
-    return w ? w | 1 : 0;
+    return w > kDied ? w | 1 : 0;
   }
 
   // The steps of a life at p, each written here once: TObject's constructor, Free and destructor
@@ -200,9 +203,9 @@ class TObjectTags {
   }
   // Free refused (BeforeDestruction raised): p lives again, with the tag it had.
   void FreeRefused(const void* p) noexcept;
-  // Death: p's word cleared; no search finds it any more.
+  // Death: p's word holds only the mark of a death; no search finds it any more.
   [[gnu::always_inline]] void Died(const void* p) noexcept {
-    MadeWord(reinterpret_cast<std::uintptr_t>(p)).store(0, std::memory_order_relaxed);
+    MadeWord(reinterpret_cast<std::uintptr_t>(p)).store(kDied, std::memory_order_relaxed);
   }
 
  private:

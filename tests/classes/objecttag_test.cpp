@@ -272,11 +272,12 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   EXPECT_EQ(faults, std::vector<std::vector<std::string>>(kThreads));
 }
 
-// Pages of words that no live object uses go back to the system once the memory they tell of has
-// gone back too, by the sweeps a thread's Frees bring; while the memory is still there (an
-// allocator keeps what it frees for the next objects) they stay, and a page a live object uses
-// stays whatever is asked of it.
-TEST(ObjectTag, PagesOfTagsGoBackWithTheMemoryTheyTellOf) {
+// Pages of words that no live object uses go back to the system, by the sweeps a thread's Frees
+// bring: at once where the memory they tell of has gone back too; else only once no object has
+// lived there between two readings of the page (an allocator keeps what it frees for the next
+// objects, whose words then need no fault). A page a live object uses stays whatever a sweep is
+// asked.
+TEST(ObjectTag, PagesOfTagsGoBackOnceTheyStayEmptyOrTheirMemoryGoes) {
   TArena arena(1 << 17);  // 8 MB of addresses: 4 MB of tag words, 1024 pages of them
   std::vector<TBare*> made;
   for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(NewAt(arena.At(i)));
@@ -284,25 +285,32 @@ TEST(ObjectTag, PagesOfTagsGoBackWithTheMemoryTheyTellOf) {
   ASSERT_EQ(ResidentCount(pages), pages.size());
   // One object kept in the last page of words holds that page.
   for (std::size_t i = 0; i + 1 < made.size(); ++i) made[i]->Free();
-  TObjectTagsTesting::SweepWholeTable();
-  EXPECT_EQ(ResidentCount(pages), pages.size()) << "given back while the memory they tell of is still there";
   TObjectTagsTesting::SweepPages(pages.data() + pages.size() - 1, 1);
   EXPECT_NE(ObjectTag(made.back()), 0u) << "a page a live object uses was given back";
-
-  const std::size_t lastPage = arena.Blocks - TArena::BlocksPerWordPage();
-  arena.GiveBack(0, lastPage);
-  // The Frees that bring the sweeps, in the last page.
-  TObjectTagsTesting::SweepEvery(256);
-  for (int i = 0; i < 1 << 22 && ResidentCount(pages) > 1; i += 256)
-    for (int k = 0; k < 256; ++k) NewAt(arena.At(arena.Blocks - 2))->Free();
-  TObjectTagsTesting::SweepEvery(1 << 16);
-  EXPECT_EQ(Resident(pages), [&] {
-    std::vector<bool> in(pages.size(), false);
-    in.back() = true;
-    return in;
-  }());
-  EXPECT_NE(ObjectTag(made.back()), 0u);
+  // The first half's memory given back: its pages go at the first reading; the second half's stay.
+  const std::size_t half = pages.size() / 2, perPage = TArena::BlocksPerWordPage();
+  arena.GiveBack(0, half * perPage);
+  TObjectTagsTesting::SweepWholeTable();
+  std::vector<bool> expected(pages.size(), true);
+  std::fill(expected.begin(), expected.begin() + std::ptrdiff_t(half), false);
+  EXPECT_EQ(Resident(pages), expected);
+  // An object lives and dies in one page between two readings: that page stays, the rest of the
+  // second half goes.
+  const std::size_t used = half + 3;
+  NewAt(arena.At(used * perPage + 5))->Free();
+  TObjectTagsTesting::SweepWholeTable();
+  std::fill(expected.begin() + std::ptrdiff_t(half), expected.end() - 1, false);
+  expected[used] = true;
+  EXPECT_EQ(Resident(pages), expected);
+  // The Frees bring the sweeps (their object elsewhere): with no object there since, the used page
+  // goes at its next reading, and the last page, its object freed, at the one after.
   made.back()->Free();
+  TObjectTagsTesting::SweepEvery(256);
+  TArena other(1);
+  for (int i = 0; i < 1 << 22 && ResidentCount(pages) > 0; i += 256)
+    for (int k = 0; k < 256; ++k) NewAt(other.At(0))->Free();
+  TObjectTagsTesting::SweepEvery(1 << 16);
+  EXPECT_EQ(Resident(pages), std::vector<bool>(pages.size(), false));
 }
 
 // A process forked while another thread sweeps makes objects as before: a fork never lands in the
@@ -369,6 +377,9 @@ TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
     SCOPED_TRACE(second);
     TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
     TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
+    // Marks of deaths at these addresses before the arena was mapped there (they would keep the
+    // page from the sweeps below) cleared by a sweep's reading.
+    TObjectTagsTesting::SweepWholeTable();
     // A sweep this thread has not seen yet: its next birth meets it.
     TObjectTagsTesting::SweepPages(&page, 1);
     TWindowSweeps::Word = TObjectTagsTesting::Word(arena.At(1));
