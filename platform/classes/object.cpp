@@ -196,13 +196,12 @@ __attribute__((no_sanitize("address"))) THolds PageHolds(const std::atomic<TObje
   return any ? THolds::Deaths : THolds::Nothing;
 }
 
-// The marks of deaths cleared; a word a birth wrote meanwhile is left as it is.
+// The marks of deaths cleared, under an odd epoch once every thread is fenced: a birth that writes
+// a word meanwhile writes it again once the epoch is even, as after a page given back.
 __attribute__((no_sanitize("address"))) void ClearDeaths(std::atomic<TObjectTag>* words) noexcept {
   const std::size_t count = PageBytes / sizeof(TObjectTag);
-  for (std::size_t i = 0; i < count; ++i) {
-    TObjectTag died = TObjectTags::kDied;
-    if (words[i].load(std::memory_order_relaxed) == died) words[i].compare_exchange_strong(died, 0, std::memory_order_relaxed);
-  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (words[i].load(std::memory_order_relaxed) == TObjectTags::kDied) words[i].store(0, std::memory_order_relaxed);
 }
 
 // No page of the memory at [a, a + bytes) is resident, or none is mapped (each page asked alone
@@ -232,13 +231,15 @@ constexpr std::size_t kSweepReads = 128, kSweepRuns = 8;
 
 // Under an odd epoch, after every thread's fence, a page is given back only if still empty then: a
 // birth that wrote there meanwhile either shows now or writes again once the epoch is even.
-std::size_t TObjectTags::SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count) noexcept {
+std::size_t TObjectTags::SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
+                                     std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
   // A fork waits for the sweeps' lock: a child forked under an odd epoch would wait for ever.
   static const bool forkWaits = pthread_atfork([] { SweepLock.lock(); }, [] { SweepLock.unlock(); },
                                                [] { SweepLock.unlock(); }) == 0;
   (void)forkWaits;
   SweepEpoch.fetch_add(1, std::memory_order_seq_cst);
   if (!EveryThreadFenced()) return 0;
+  for (std::size_t i = 0; i < markedCount; ++i) ClearDeaths(marked[i]);
   std::size_t kept = 0;
   for (std::size_t i = 0; i < count; ++i)
     if (NoWordSet(pages[i])) pages[kept++] = pages[i];
@@ -256,8 +257,9 @@ void TObjectTags::SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t c
   SweepEpoch.fetch_add(1, std::memory_order_release);
 }
 
-void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count) noexcept {
-  if (count) SweepEnds(pages, SweepBegins(pages, count));
+void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
+                           std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
+  if (count || markedCount) SweepEnds(pages, SweepBegins(pages, count, marked, markedCount));
 }
 
 [[gnu::noinline]] void TObjectTags::SweepDue() noexcept {
@@ -268,17 +270,19 @@ void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count) n
 // From where the last sweep stopped: runs of pages of words, those resident read until the sweep
 // has read its share. A page with no object's word goes back when it holds nothing (no object has
 // lived there since a sweep last read it) or its memory has gone back to the system; its marks of
-// deaths are cleared.
+// deaths are cleared (under the odd epoch, as pages are given back: no atomic read-modify-write).
 void TObjectTags::Sweep() noexcept {
   std::unique_lock lock(SweepLock, std::try_to_lock);
   if (!lock) return;
   constexpr std::size_t kLeafBytes = sizeof(TLeaf);
-  if (PageBytes < 4096 || kLeafBytes % (PageBytes * kRunPages)) return;
+  if (PageBytes < 4096 || kLeafBytes % PageBytes) return;
   const std::size_t words = PageBytes / sizeof(TObjectTag);
   const std::size_t leafPages = kLeafBytes / PageBytes;
   const std::size_t leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
+  // Pages to give back, and pages whose marks of deaths are to be cleared.
   std::atomic<TObjectTag>* found[kSweepReads];
-  std::size_t count = 0, reads = 0;
+  std::atomic<TObjectTag>* marked[kSweepReads];
+  std::size_t count = 0, markedCount = 0, reads = 0;
   for (std::size_t runs = 0; runs < kSweepRuns && reads < kSweepReads; ++runs) {
     if (SweepLeaf >= leaves) {
       if (runs) break;  // a sweep ends where the table does: no page is read twice by one
@@ -292,20 +296,20 @@ void TObjectTags::Sweep() noexcept {
     }
     unsigned char resident[kRunPages];
     unsigned char memory[kRunPages * kObjectPagesPerPage];
-    const std::size_t first = SweepPage;
+    const std::size_t first = SweepPage, run = std::min(kRunPages, leafPages - first);
     std::size_t page = first;
-    if (mincore(&leaf->Words[first * words], kRunPages * PageBytes, resident) == 0) {
+    if (mincore(&leaf->Words[first * words], run * PageBytes, resident) == 0) {
       // The memory the run tells of, asked at once; page by page where some of it is not mapped.
       const std::uintptr_t start = SweptLeafStarts[SweepLeaf] + first * PageBytes * kObjectPagesPerPage;
-      const bool asked = mincore(reinterpret_cast<void*>(start), kRunPages * PageBytes * kObjectPagesPerPage, memory) == 0;
-      for (; page < first + kRunPages && reads < kSweepReads; ++page) {
+      const bool asked = mincore(reinterpret_cast<void*>(start), run * PageBytes * kObjectPagesPerPage, memory) == 0;
+      for (; page < first + run && reads < kSweepReads; ++page) {
         if (!(resident[page - first] & 1)) continue;
         std::atomic<TObjectTag>* const words0 = &leaf->Words[page * words];
         ++reads;
         const THolds holds = PageHolds(words0);
         if (holds == THolds::Object) continue;
         if (holds == THolds::Deaths) {
-          ClearDeaths(words0);
+          marked[markedCount++] = words0;
           const unsigned char* in = memory + (page - first) * kObjectPagesPerPage;
           if (asked ? std::any_of(in, in + kObjectPagesPerPage, [](unsigned char c) { return c & 1; })
                     : !MemoryGone(start + (page - first) * PageBytes * kObjectPagesPerPage, PageBytes * kObjectPagesPerPage))
@@ -314,7 +318,7 @@ void TObjectTags::Sweep() noexcept {
         found[count++] = words0;
       }
     } else {
-      page = first + kRunPages;
+      page = first + run;
     }
     SweepPage = page;
     if (SweepPage >= leafPages) {
@@ -322,7 +326,7 @@ void TObjectTags::Sweep() noexcept {
       SweepPage = 0;
     }
   }
-  GiveBack(found, count);
+  GiveBack(found, count, marked, markedCount);
 }
 
 // Every object's Free and death (its birth is in object.h), through the tag table's steps.
@@ -387,7 +391,7 @@ void TObjectTagsTesting::SweepWholeTable() noexcept {
 void TObjectTagsTesting::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
   std::vector<std::atomic<TObjectTag>*> chosen(pages, pages + count);
   std::lock_guard lock(SweepLock);
-  TObjectTags::GiveBack(chosen.data(), chosen.size());
+  TObjectTags::GiveBack(chosen.data(), chosen.size(), pages, count);
 }
 
 namespace {

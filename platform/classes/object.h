@@ -262,12 +262,15 @@ class TObjectTags {
   static void WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept;
   static TObjectTag TakeSerials() noexcept;
   static TObjectTag NextSerialTag() noexcept;
-  // Giving pages back, in two halves with the epoch odd between them: the first fences every thread
-  // and keeps those of the pages (found empty) that are still empty then, the second gives those
-  // back and ends the epoch. The caller holds the sweeps' lock.
-  static std::size_t SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count) noexcept;
+  // Giving pages back, in two halves with the epoch odd between them: the first fences every thread,
+  // keeps those of the pages (found empty) that are still empty then and clears the marks of deaths
+  // in the pages marked; the second gives the pages kept back and ends the epoch. The caller holds
+  // the sweeps' lock.
+  static std::size_t SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
+                                 std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
   static void SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
-  static void GiveBack(std::atomic<TObjectTag>** pages, std::size_t count) noexcept;
+  static void GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
+                       std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
   // A new object's word: written, then written again if a sweep began since this thread looked.
   [[gnu::always_inline]] static void WriteBorn(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
     w.store(tag, std::memory_order_relaxed);

@@ -21,7 +21,8 @@ struct TObjectTagsTesting {
   static void Sweep() noexcept;
   // Sweeps until every leaf of the table has been read once.
   static void SweepWholeTable() noexcept;
-  // Gives back those of the pages that are empty, as a sweep does with the pages it chose.
+  // Clears the marks of deaths in the pages and gives back those that are empty then, as a sweep
+  // does with the pages it chose.
   static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
   // The two halves of that, apart: the epoch odd and every thread fenced, the pages still empty
   // kept (how many: returned); then they are given back and the epoch is even again. Begun and
