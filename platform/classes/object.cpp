@@ -201,7 +201,10 @@ __attribute__((no_sanitize("address"))) THolds PageHolds(const std::atomic<TObje
 __attribute__((no_sanitize("address"))) void ClearDeaths(std::atomic<TObjectTag>* words) noexcept {
   const std::size_t count = PageBytes / sizeof(TObjectTag);
   for (std::size_t i = 0; i < count; ++i)
-    if (words[i].load(std::memory_order_relaxed) == TObjectTags::kDied) words[i].store(0, std::memory_order_relaxed);
+    if (words[i].load(std::memory_order_relaxed) == TObjectTags::kDied) {
+      if (WindowHook) [[unlikely]] WindowHook(TObjectTagsTesting::TWindow::MarkReadNotCleared, words[i]);
+      words[i].store(0, std::memory_order_relaxed);
+    }
 }
 
 // No page of the memory at [a, a + bytes) is resident, or none is mapped (each page asked alone
@@ -221,11 +224,11 @@ std::mutex SweepLock;
 // Where the next sweep starts reading: a leaf of SweptLeaves and a page of words in it.
 std::size_t SweepLeaf = 0, SweepPage = 0;
 // A sweep reads at most this many resident pages of words, and asks at most this many times which
-// of them are resident (in runs of kRunPages). At 128 pages a sweep, a sweep after every 65,536
-// Frees reads a page again after 512 Frees for every page of the table resident: more than the
+// of them are resident (in runs of kRunPages). At 32 pages a sweep, a sweep after every 65,536
+// Frees reads a page again after 2,048 Frees for every page of the table resident: more than the
 // objects of 16 bytes or more that page tells of.
 constexpr std::size_t kRunPages = 256;
-constexpr std::size_t kSweepReads = 128, kSweepRuns = 8;
+constexpr std::size_t kSweepReads = 32, kSweepRuns = 8;
 
 }  // namespace
 

@@ -137,14 +137,14 @@ using TObjectTag = std::uint64_t;
 // deaths' marks cleared by the first, none new by the second): a heap that empties and fills again
 // keeps its words, as it keeps its own pages, instead of faulting them in afresh after every sweep.
 // Each sweep reads a bounded share of the table and the next goes on from there, so what one costs
-// does not grow with the memory objects ever took, and a page is read again only after as many
-// Frees as its share of the table would take to read (more than the objects it can hold). A birth writes its word and then checks that no sweep began since its thread
-// last looked (a sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a
-// memory barrier (membarrier), so either it sees the new word and keeps the page, or the birth sees
-// the epoch move and writes its word again once the sweep is done. So making an object is a few
-// stores and loads, freeing it two stores, no atomic read-modify-write and no lock (one object at a
-// time owns a word; the allocator orders the hand-over of its address between threads). The
-// reading is inline: every list store reads a tag.
+// does not grow with the memory objects ever took, and a page is read again only after more Frees
+// than it has words. A birth writes its word and then checks that no sweep began since its thread
+// last looked (a sweeps' epoch); a sweep, before it gives a page back or clears marks, makes every
+// thread pass a memory barrier (membarrier), so either it sees the new word and keeps it, or the
+// birth sees the epoch move and writes its word again once the sweep is done. So making an object
+// is a few stores and loads, freeing it two stores, no atomic read-modify-write and no lock (one
+// object at a time owns a word; the allocator orders the hand-over of its address between
+// threads). The reading is inline: every list store reads a tag.
 class TObjectTags {
  public:
   static constexpr int kGranuleBits = 4;

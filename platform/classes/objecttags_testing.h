@@ -37,10 +37,12 @@ struct TObjectTagsTesting {
   // The points of a birth that met a sweep where a test's sweep can be put: the birth wrote its word
   // and found the epoch moved (a sweep ran between its store and its epoch load); it waited for that
   // sweep to end and has not written its word again yet; it has written it again and not yet read
-  // the epoch.
-  enum class TWindow { StoredThenSawTheEpochMove, WaitedNotStored, StoredNotChecked };
+  // the epoch. And the point of a sweep where a test's birth can be put: the sweep read the mark of
+  // a death in a word and has not cleared it yet.
+  enum class TWindow { StoredThenSawTheEpochMove, WaitedNotStored, StoredNotChecked, MarkReadNotCleared };
   using TWindowHook = void (*)(TWindow where, std::atomic<TObjectTag>& word);
-  // This thread's births that meet a sweep call hook at each of those points (nil: none).
+  // This thread's births that meet a sweep, and its sweeps that clear marks, call hook at each of
+  // those points (nil: none).
   static void AtSweepWindows(TWindowHook hook) noexcept;
 };
 

@@ -407,6 +407,45 @@ TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
   }
 }
 
+// A birth on another thread lands in a word whose death's mark a sweep has read and not yet
+// cleared: the clearing does not take the new object's tag away (the birth finds the sweep begun
+// and writes its word again once the sweep is done).
+struct TMarkWindow {
+  static inline TWord* Word = nullptr;
+  static inline void* At = nullptr;
+  static inline TBare* Born = nullptr;
+  static inline std::thread Birth;
+  static inline int Hits = 0;
+  static void In(TWindow where, TWord& word) {
+    if (where != TWindow::MarkReadNotCleared || &word != Word || Hits++) return;
+    Birth = std::thread([] { Born = NewAt(At); });
+    // Until the birth's store shows (the birth itself may wait for this sweep to end).
+    while (word.load() == TObjectTags::kDied) std::this_thread::yield();
+  }
+};
+
+TEST(ObjectTag, ABirthWhereASweepIsClearingAMarkKeepsItsTag) {
+  TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
+  TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
+  NewAt(arena.At(1))->Free();  // its death's mark
+  TMarkWindow::Word = TObjectTagsTesting::Word(arena.At(1));
+  ASSERT_EQ(TMarkWindow::Word->load(), TObjectTags::kDied);
+  TMarkWindow::At = arena.At(1);
+  TMarkWindow::Born = nullptr;
+  TMarkWindow::Hits = 0;
+  TObjectTagsTesting::AtSweepWindows(&TMarkWindow::In);
+  TObjectTagsTesting::SweepPages(&page, 1);
+  TObjectTagsTesting::AtSweepWindows(nullptr);
+  ASSERT_TRUE(TMarkWindow::Birth.joinable()) << "the sweep did not read the mark";
+  TMarkWindow::Birth.join();
+  EXPECT_EQ(TMarkWindow::Hits, 1);
+  ASSERT_NE(TMarkWindow::Born, nullptr);
+  const TObjectTag tag = ObjectTag(TMarkWindow::Born);
+  EXPECT_NE(tag, 0u);
+  EXPECT_EQ(TObjectSlot::Of(TMarkWindow::Born).Held(), TMarkWindow::Born);
+  TMarkWindow::Born->Free();
+}
+
 // Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
 // 57-bit one higher still) take the slower road: the steps an object's life takes (birth, Free
 // begun, refused, death) make, tell and clear tags there as below, an address that differs only
