@@ -453,7 +453,7 @@ TEST(ObjectTag, ABirthWhereASweepIsClearingAMarkKeepsItsTag) {
 // can live there on this system, so the steps are taken by address.
 TEST(ObjectTag, AddressesAboveTheDirectTable) {
   std::vector<TWord*> pages;
-  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8, (std::uintptr_t(1) << 48) - 64,
+  for (const std::uintptr_t a : {(std::uintptr_t(1) << 48) - 64, std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8,
                                  (std::uintptr_t(1) << 56) + 4096, (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(7)}) {
     SCOPED_TRACE(a);
     const void* p = reinterpret_cast<void*>(a);
