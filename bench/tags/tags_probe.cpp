@@ -14,6 +14,12 @@
 //   callgrind_annotate --inclusive=yes cg.out | grep -E 'StoreDelete|MakeFree'
 //
 //   tags_probe time [benchmark flags]       the same two, timed by Google Benchmark (per 1,000)
+//   tags_probe alive                        resident memory (MB) while a million small objects live
+//   tags_probe cycle N [objects]            N small objects made, then all freed, over and over
+//                                           until that many objects (20 million unless given) have
+//                                           lived: under perf stat for CPU time and page faults,
+//
+//   taskset -c 3 perf stat -e task-clock,page-faults build/rel/bench/tags/tags_probe cycle 1000000
 //
 // The allocator keeps glibc's defaults here (the program's own settings keep freed memory for reuse)
 // but for its small-block bins, whose blocks would never join their neighbours, and gives back what
@@ -107,6 +113,26 @@ int main(int argc, char** argv) {
     std::printf("%s: %.1f MB resident\n", how.c_str(), ResidentMB());
     return 0;
   }
+  if (what == "alive") {
+    std::vector<TObject*> made;
+    made.reserve(1'000'000);
+    for (int i = 0; i < 1'000'000; ++i) made.push_back(New<TPersistent>());
+    std::printf("alive: %.1f MB resident\n", ResidentMB());
+    for (TObject* o : made) o->Free();
+    return 0;
+  }
+  if (what == "cycle") {
+    const long n = how.empty() ? 1000 : std::atol(how.c_str());
+    const long total = argc > 3 ? std::atol(argv[3]) : 20'000'000;
+    if (n <= 0) return 2;
+    std::vector<TObject*> made(std::size_t(n), nullptr);
+    for (long done = 0; done < total; done += n) {
+      for (TObject*& o : made) o = New<TPersistent>();
+      for (TObject* o : made) o->Free();
+    }
+    std::printf("%ld objects, %ld at a time\n", total, n);
+    return 0;
+  }
   if (what == "cost") {
     const int rounds = how.empty() ? 200 : std::atoi(how.c_str());
     std::vector<TObject*> items(Objects), made(Objects);
@@ -130,6 +156,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
   }
-  std::fprintf(stderr, "usage: tags_probe memory main|thread|buffers | cost [rounds] | time [flags]\n");
+  std::fprintf(stderr, "usage: tags_probe memory main|thread|buffers | alive | cycle N [objects] | cost [rounds] | time [flags]\n");
   return 2;
 }

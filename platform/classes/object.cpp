@@ -1,5 +1,7 @@
 #include "platform/classes/object.h"
 
+#include "platform/classes/objecttags_testing.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <linux/membarrier.h>
 #include <pthread.h>
@@ -32,7 +35,10 @@ constinit std::atomic<TObjectTag> SerialsTaken{TObjectTags::kSerialBlock};
 
 // Frees left before this thread sweeps.
 std::atomic<int> SweepPeriod{1 << 16};
-constinit thread_local int DeathsBeforeSweep = 1 << 16;
+constinit thread_local int FreesBeforeSweep = 1 << 16;
+
+// The tests' sweeps at the points of a birth that met a sweep (objecttags_testing.h).
+constinit thread_local TObjectTagsTesting::TWindowHook WindowHook = nullptr;
 
 }  // namespace
 
@@ -53,31 +59,18 @@ constinit thread_local int DeathsBeforeSweep = 1 << 16;
 }
 
 [[gnu::noinline]] void TObjectTags::WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
+  using TWindow = TObjectTagsTesting::TWindow;
+  if (WindowHook) [[unlikely]] WindowHook(TWindow::StoredThenSawTheEpochMove, w);
   for (;;) {
     std::uint64_t e;
     while ((e = SweepEpoch.load(std::memory_order_acquire)) & 1) std::this_thread::yield();
     SeenEpoch = e;
+    if (WindowHook) [[unlikely]] WindowHook(TWindow::WaitedNotStored, w);
     w.store(tag, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (WindowHook) [[unlikely]] WindowHook(TWindow::StoredNotChecked, w);
     if (SweepEpoch.load(std::memory_order_relaxed) == e) return;
   }
-}
-
-void TObjectTags::SkipSerials(TObjectTag next) noexcept {
-  const TObjectTag end = (next | (kSerialBlock - 1)) + 1;  // the end of next's block
-  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed);
-  do {
-    if (taken > end - kSerialBlock) {  // next's block was handed out: a fresh one instead
-      NextTag = 0;
-      return;
-    }
-  } while (!SerialsTaken.compare_exchange_weak(taken, end, std::memory_order_relaxed));
-  NextTag = next << kSerialShift | 1;
-}
-
-void TObjectTags::SweepEvery(int deaths) noexcept {
-  SweepPeriod.store(deaths, std::memory_order_relaxed);
-  DeathsBeforeSweep = deaths;
 }
 
 namespace {
@@ -104,15 +97,19 @@ T* MakeOnce(std::atomic_ref<T*> slot, F made) noexcept {
   return seen;
 }
 
-// Every leaf made, for the sweeps (2^16 leaves cover 4 TB of addresses where objects live; a leaf
-// past them is kept whole).
+// Every leaf made and the first address it tells of, for the sweeps (2^16 leaves cover 4 TB of
+// addresses where objects live; a leaf past them is kept whole).
 constexpr std::size_t kMaxSweptLeaves = 1 << 16;
+constexpr std::uintptr_t kLeafAddresses = std::uintptr_t(1) << (TObjectTags::kGranuleBits + TObjectTags::kLeafBits);
 TObjectTags::TLeaf* SweptLeaves[kMaxSweptLeaves];
+std::uintptr_t SweptLeafStarts[kMaxSweptLeaves];
 std::atomic<std::size_t> SweptLeavesMade{0};
 
-void Swept(TObjectTags::TLeaf* leaf) noexcept {
+void Swept(TObjectTags::TLeaf* leaf, std::uintptr_t a) noexcept {
   const std::size_t i = SweptLeavesMade.fetch_add(1, std::memory_order_relaxed);
-  if (i < kMaxSweptLeaves) std::atomic_ref(SweptLeaves[i]).store(leaf, std::memory_order_release);
+  if (i >= kMaxSweptLeaves) return;
+  SweptLeafStarts[i] = a & ~(kLeafAddresses - 1);
+  std::atomic_ref(SweptLeaves[i]).store(leaf, std::memory_order_release);
 }
 
 }  // namespace
@@ -132,10 +129,10 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
 
 [[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
   TTable* table = LeafIndex(a) < kTableLeaves ? &FTable : MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits]), [](TTable*) {});
-  return MakeOnce(LeafSlot(*table, LeafIndex(a)), Swept);
+  return MakeOnce(LeafSlot(*table, LeafIndex(a)), [a](TLeaf* leaf) { Swept(leaf, a); });
 }
 
-[[gnu::noinline]] TObjectTag TObjectTags::Born(const void* p) noexcept {
+TObjectTag TObjectTags::BornOffTheStraightPath(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(a)];
   const TObjectTag tag = NextSerialTag() | (a & 8);
@@ -143,25 +140,13 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
   return tag;
 }
 
-TObjectTag TObjectTags::Gone(const void* p) noexcept {
-  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))];
-  const TObjectTag tag = w.load(std::memory_order_relaxed);
-  if (!(tag & 1)) return 0;
-  w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
-  return tag;
-}
-
-void TObjectTags::Back(const void* p) noexcept {
-  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))];
-  if (const TObjectTag tag = w.load(std::memory_order_relaxed)) w.store(tag | 1, std::memory_order_relaxed);
+void TObjectTags::FreeRefused(const void* p) noexcept {
+  std::atomic<TObjectTag>& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
+  if (const TObjectTag tag = w.load(std::memory_order_relaxed); tag > kDied) w.store(tag | 1, std::memory_order_relaxed);
 }
 
 [[gnu::noinline]] std::atomic<TObjectTag>& TObjectTags::HighWord(std::uintptr_t a) noexcept {
   return ObjectTags.Leaf(reinterpret_cast<const void*>(a))->Words[Granule(a)];
-}
-
-void TObjectTags::Died(const void* p) noexcept {
-  Leaf(p)->Words[Granule(reinterpret_cast<std::uintptr_t>(p))].store(0, std::memory_order_relaxed);
 }
 
 namespace {
@@ -177,8 +162,14 @@ bool EveryThreadFenced() noexcept {
          syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
+// The system's page (read once, before any sweep can run: a sweep needs 65,536 Frees).
+const std::size_t PageBytes = std::size_t(sysconf(_SC_PAGESIZE));
+// A page of words tells of twice its size of memory.
+constexpr std::size_t kObjectPagesPerPage = (std::size_t(1) << TObjectTags::kGranuleBits) / sizeof(TObjectTag);
+
 // The table is no memory of the allocator's: the sanitizer's checks would only slow the sweep.
-__attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObjectTag>* words, std::size_t count) noexcept {
+__attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObjectTag>* words) noexcept {
+  const std::size_t count = PageBytes / sizeof(TObjectTag);
   for (std::size_t i = 0; i < count; i += 8) {
     TObjectTag any = 0;
     for (std::size_t k = 0; k < 8; ++k) any |= words[i + k].load(std::memory_order_relaxed);
@@ -187,98 +178,251 @@ __attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObject
   return true;
 }
 
+// What a page of words holds: an object's word (living or being freed), only marks of deaths, or
+// nothing at all.
+enum class THolds { Object, Deaths, Nothing };
+__attribute__((no_sanitize("address"))) THolds PageHolds(const std::atomic<TObjectTag>* words) noexcept {
+  const std::size_t count = PageBytes / sizeof(TObjectTag);
+  TObjectTag any = 0;
+  for (std::size_t i = 0; i < count; i += 8) {
+    TObjectTag object = 0;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const TObjectTag w = words[i + k].load(std::memory_order_relaxed);
+      object |= w & ~TObjectTags::kDied;
+      any |= w;
+    }
+    if (object) return THolds::Object;
+  }
+  return any ? THolds::Deaths : THolds::Nothing;
+}
+
+// The marks of deaths cleared, under an odd epoch once every thread is fenced: a birth that writes
+// a word meanwhile writes it again once the epoch is even, as after a page given back.
+__attribute__((no_sanitize("address"))) void ClearDeaths(std::atomic<TObjectTag>* words) noexcept {
+  const std::size_t count = PageBytes / sizeof(TObjectTag);
+  for (std::size_t i = 0; i < count; ++i)
+    if (words[i].load(std::memory_order_relaxed) == TObjectTags::kDied) {
+      if (WindowHook) [[unlikely]] WindowHook(TObjectTagsTesting::TWindow::MarkReadNotCleared, words[i]);
+      words[i].store(0, std::memory_order_relaxed);
+    }
+}
+
+// No page of the memory at [a, a + bytes) is resident, or none is mapped (each page asked alone
+// when some are not mapped).
+bool MemoryGone(std::uintptr_t a, std::size_t bytes) noexcept {
+  unsigned char in[64];
+  const std::size_t pages = bytes / PageBytes;
+  if (pages <= std::size(in) && mincore(reinterpret_cast<void*>(a), bytes, in) == 0)
+    return std::none_of(in, in + pages, [](unsigned char c) { return c & 1; });
+  for (std::size_t i = 0; i < pages; ++i)
+    if (mincore(reinterpret_cast<void*>(a + i * PageBytes), PageBytes, in) == 0 && (in[0] & 1)) return false;
+  return true;
+}
+
 std::mutex SweepLock;
+
+// Where the next sweep starts reading: a leaf of SweptLeaves and a page of words in it.
+std::size_t SweepLeaf = 0, SweepPage = 0;
+// A sweep reads at most this many resident pages of words, and asks at most this many times which
+// of them are resident (in runs of kRunPages). At 32 pages a sweep, a sweep after every 65,536
+// Frees reads a page again after 2,048 Frees for every page of the table resident: more than the
+// objects of 16 bytes or more that page tells of.
+constexpr std::size_t kRunPages = 256;
+constexpr std::size_t kSweepReads = 32, kSweepRuns = 8;
 
 }  // namespace
 
 // Under an odd epoch, after every thread's fence, a page is given back only if still empty then: a
 // birth that wrote there meanwhile either shows now or writes again once the epoch is even.
-void TObjectTags::GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t count, std::size_t pageBytes) noexcept {
-  if (!count) return;
+std::size_t TObjectTags::SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
+                                     std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
   // A fork waits for the sweeps' lock: a child forked under an odd epoch would wait for ever.
   static const bool forkWaits = pthread_atfork([] { SweepLock.lock(); }, [] { SweepLock.unlock(); },
                                                [] { SweepLock.unlock(); }) == 0;
   (void)forkWaits;
   SweepEpoch.fetch_add(1, std::memory_order_seq_cst);
-  if (EveryThreadFenced()) {
-    const std::size_t words = pageBytes / sizeof(TObjectTag);
-    std::atomic<TObjectTag>* run = nullptr;
-    std::size_t runPages = 0;
-    auto giveRun = [&] {
-      if (runPages) madvise(run, runPages * pageBytes, MADV_DONTNEED);  // reads as nil again
-      runPages = 0;
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!NoWordSet(pages[i], words)) continue;
-      if (!runPages || pages[i] != run + runPages * words) {
-        giveRun();
-        run = pages[i];
-      }
-      ++runPages;
-    }
-    giveRun();
+  if (!EveryThreadFenced()) return 0;
+  for (std::size_t i = 0; i < markedCount; ++i) ClearDeaths(marked[i]);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (NoWordSet(pages[i])) pages[kept++] = pages[i];
+  return kept;
+}
+
+void TObjectTags::SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+  const std::size_t words = PageBytes / sizeof(TObjectTag);
+  for (std::size_t i = 0; i < count;) {  // runs of adjacent pages, one call each
+    std::size_t run = 1;
+    while (i + run < count && pages[i + run] == pages[i] + run * words) ++run;
+    madvise(pages[i], run * PageBytes, MADV_DONTNEED);  // reads as nil again
+    i += run;
   }
   SweepEpoch.fetch_add(1, std::memory_order_release);
 }
 
-void TObjectTags::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
-  std::lock_guard lock(SweepLock);
-  GiveBack(pages, count, std::size_t(sysconf(_SC_PAGESIZE)));
+void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
+                           std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
+  if (count || markedCount) SweepEnds(pages, SweepBegins(pages, count, marked, markedCount));
 }
 
 [[gnu::noinline]] void TObjectTags::SweepDue() noexcept {
-  DeathsBeforeSweep = SweepPeriod.load(std::memory_order_relaxed);
+  FreesBeforeSweep = SweepPeriod.load(std::memory_order_relaxed);
   ObjectTags.Sweep();
 }
 
+// From where the last sweep stopped: runs of pages of words, those resident read until the sweep
+// has read its share. A page with no object's word goes back when it holds nothing (no object has
+// lived there since a sweep last read it) or its memory has gone back to the system; its marks of
+// deaths are cleared (under the odd epoch, as pages are given back: no atomic read-modify-write).
 void TObjectTags::Sweep() noexcept {
   std::unique_lock lock(SweepLock, std::try_to_lock);
   if (!lock) return;
-  static const std::size_t pageBytes = std::size_t(sysconf(_SC_PAGESIZE));
   constexpr std::size_t kLeafBytes = sizeof(TLeaf);
-  if (pageBytes < 4096 || kLeafBytes % pageBytes) return;
-  static unsigned char resident[kLeafBytes / 4096];
-  // Pages found empty, given back a batch at a time (a birth meanwhile waits for one batch only).
-  static std::atomic<TObjectTag>* found[256];
-  std::size_t count = 0;
-  const std::size_t words = pageBytes / sizeof(TObjectTag);
+  if (PageBytes < 4096 || kLeafBytes % PageBytes) return;
+  const std::size_t words = PageBytes / sizeof(TObjectTag);
+  const std::size_t leafPages = kLeafBytes / PageBytes;
   const std::size_t leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
-  for (std::size_t l = 0; l < leaves; ++l) {
-    TLeaf* leaf = std::atomic_ref(SweptLeaves[l]).load(std::memory_order_acquire);
-    if (!leaf || mincore(leaf, kLeafBytes, resident) != 0) continue;
-    for (std::size_t page = 0; page < kLeafBytes / pageBytes; ++page) {
-      if (!(resident[page] & 1) || !NoWordSet(&leaf->Words[page * words], words)) continue;
-      found[count++] = &leaf->Words[page * words];
-      if (count == std::size(found)) GiveBack(found, std::exchange(count, 0), pageBytes);
+  // Pages to give back, and pages whose marks of deaths are to be cleared.
+  std::atomic<TObjectTag>* found[kSweepReads];
+  std::atomic<TObjectTag>* marked[kSweepReads];
+  std::size_t count = 0, markedCount = 0, reads = 0;
+  for (std::size_t runs = 0; runs < kSweepRuns && reads < kSweepReads; ++runs) {
+    if (SweepLeaf >= leaves) {
+      if (runs) break;  // a sweep ends where the table does: no page is read twice by one
+      SweepLeaf = SweepPage = 0;
+    }
+    TLeaf* leaf = SweepLeaf < leaves ? std::atomic_ref(SweptLeaves[SweepLeaf]).load(std::memory_order_acquire) : nullptr;
+    if (!leaf) {  // none yet, or one being recorded
+      ++SweepLeaf;
+      SweepPage = 0;
+      continue;
+    }
+    unsigned char resident[kRunPages];
+    unsigned char memory[kRunPages * kObjectPagesPerPage];
+    const std::size_t first = SweepPage, run = std::min(kRunPages, leafPages - first);
+    std::size_t page = first;
+    if (mincore(&leaf->Words[first * words], run * PageBytes, resident) == 0) {
+      // The memory the run tells of, asked at once; page by page where some of it is not mapped.
+      const std::uintptr_t start = SweptLeafStarts[SweepLeaf] + first * PageBytes * kObjectPagesPerPage;
+      const bool asked = mincore(reinterpret_cast<void*>(start), run * PageBytes * kObjectPagesPerPage, memory) == 0;
+      for (; page < first + run && reads < kSweepReads; ++page) {
+        if (!(resident[page - first] & 1)) continue;
+        std::atomic<TObjectTag>* const words0 = &leaf->Words[page * words];
+        ++reads;
+        const THolds holds = PageHolds(words0);
+        if (holds == THolds::Object) continue;
+        if (holds == THolds::Deaths) {
+          marked[markedCount++] = words0;
+          const unsigned char* in = memory + (page - first) * kObjectPagesPerPage;
+          if (asked ? std::any_of(in, in + kObjectPagesPerPage, [](unsigned char c) { return c & 1; })
+                    : !MemoryGone(start + (page - first) * PageBytes * kObjectPagesPerPage, PageBytes * kObjectPagesPerPage))
+            continue;
+        }
+        found[count++] = words0;
+      }
+    } else {
+      page = first + run;
+    }
+    SweepPage = page;
+    if (SweepPage >= leafPages) {
+      ++SweepLeaf;
+      SweepPage = 0;
     }
   }
-  GiveBack(found, count, pageBytes);
+  GiveBack(found, count, marked, markedCount);
 }
 
-// Every object's Free and death (its birth is in object.h): the tag table's steps are taken in line,
-// its rare roads (an address above the direct table, a sweep due) are calls off the straight path.
+// Every object's Free and death (its birth is in object.h), through the tag table's steps.
 TObject::~TObject() {
   // Gone for good (a plain delete, or a member object, goes from here; Free took the tag away
   // already): a search no longer finds the object's slots as its own. Weak references are detached
   // by TWeakTarget's destructor, next.
-  ObjectTags.WordOfMade(reinterpret_cast<std::uintptr_t>(this)).store(0, std::memory_order_relaxed);
+  ObjectTags.Died(this);
 }
 
 void TObject::Free() {
-  // A thread's deaths bring the sweeps that give back the tag table's empty pages.
-  if (--DeathsBeforeSweep == 0) [[unlikely]] TObjectTags::SweepDue();
+  // A thread's Frees bring the sweeps that give back the tag table's empty pages.
+  if (--FreesBeforeSweep == 0) [[unlikely]] TObjectTags::SweepDue();
   // Gone for every reader from here on: weak references and list slots read nil.
-  std::atomic<TObjectTag>& w = ObjectTags.WordOfMade(reinterpret_cast<std::uintptr_t>(this));
-  w.store(w.load(std::memory_order_relaxed) & ~TObjectTag(1), std::memory_order_relaxed);
+  ObjectTags.FreeBegins(this);
   if (IsWatched()) DetachWeakRefs();
   try {
     BeforeDestruction();
   } catch (...) {
-    ObjectTags.Back(this);  // not freed after all
+    ObjectTags.FreeRefused(this);  // not freed after all
     throw;
   }
   delete this;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The tests' seams (objecttags_testing.h).
+
+void TObjectTagsTesting::SkipSerials(TObjectTag next) noexcept {
+  using T = TObjectTags;
+  const TObjectTag end = (next | (T::kSerialBlock - 1)) + 1;  // the end of next's block
+  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed);
+  do {
+    if (taken > end - T::kSerialBlock) {  // next's block was handed out: a fresh one instead
+      T::NextTag = 0;
+      return;
+    }
+  } while (!SerialsTaken.compare_exchange_weak(taken, end, std::memory_order_relaxed));
+  T::NextTag = next << T::kSerialShift | 1;
+}
+
+void TObjectTagsTesting::SweepEvery(int frees) noexcept {
+  SweepPeriod.store(frees, std::memory_order_relaxed);
+  FreesBeforeSweep = frees;
+}
+
+void TObjectTagsTesting::Sweep() noexcept { ObjectTags.Sweep(); }
+
+void TObjectTagsTesting::SweepWholeTable() noexcept {
+  {
+    std::lock_guard lock(SweepLock);
+    SweepLeaf = SweepPage = 0;
+  }
+  // Each sweep reads on from where the last stopped, and stops where the table ends.
+  for (;;) {
+    ObjectTags.Sweep();
+    std::lock_guard lock(SweepLock);
+    if (SweepLeaf >= std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves)) return;
+  }
+}
+
+void TObjectTagsTesting::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+  std::vector<std::atomic<TObjectTag>*> chosen(pages, pages + count);
+  std::lock_guard lock(SweepLock);
+  TObjectTags::GiveBack(chosen.data(), chosen.size(), pages, count);
+}
+
+namespace {
+std::unique_lock<std::mutex> TestSweepLock;
+std::vector<std::atomic<TObjectTag>*> TestSweepPages;
+}  // namespace
+
+std::size_t TObjectTagsTesting::SweepBegins(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+  TestSweepLock = std::unique_lock(SweepLock);
+  TestSweepPages.assign(pages, pages + count);
+  TestSweepPages.resize(TObjectTags::SweepBegins(TestSweepPages.data(), count));
+  return TestSweepPages.size();
+}
+
+void TObjectTagsTesting::SweepEnds() noexcept {
+  TObjectTags::SweepEnds(TestSweepPages.data(), TestSweepPages.size());
+  TestSweepLock.unlock();
+}
+
+std::atomic<TObjectTag>* TObjectTagsTesting::Word(const void* p) noexcept {
+  return &ObjectTags.Leaf(p)->Words[TObjectTags::Granule(reinterpret_cast<std::uintptr_t>(p))];
+}
+
+std::atomic<TObjectTag>* TObjectTagsTesting::PageOf(const std::atomic<TObjectTag>* w) noexcept {
+  return reinterpret_cast<std::atomic<TObjectTag>*>(reinterpret_cast<std::uintptr_t>(w) & ~(PageBytes - 1));
+}
+
+void TObjectTagsTesting::AtSweepWindows(TWindowHook hook) noexcept { WindowHook = hook; }
 
 bool TObject::GetInterface(const TGUID& iid, void** out) {
   if (!out) return false;

@@ -127,15 +127,21 @@ using TObjectTag = std::uint64_t;
 // inside another starts after its host's two), so a word belongs to one live object at a time.
 // Its bits: 0 the object lives; 3 the address's bit 3 (objects are 8-byte aligned: a pointer into
 // the middle of one is no object); 4 and up its serial. Free clears bit 0 and leaves the rest, so
-// a search by identity still finds the slots of an object being freed; the word is cleared when
-// the object is gone.
+// a search by identity still finds the slots of an object being freed; when the object is gone the
+// word holds only a mark of its death (kDied), which the next sweep to read it clears.
 //
 // Pages of words that hold no object any more are given back to the system by a sweep, now and
 // then (after a thread's every 65,536 Frees), that reads the words themselves: nothing is counted
-// per object. A birth writes its word and then checks that no sweep began since its thread last
-// looked (a sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a memory
-// barrier (membarrier), so either it sees the new word and keeps the page, or the birth sees the
-// epoch move and writes its word again once the sweep is done. So making an object
+// per object. An empty page goes back once the memory it tells of has gone back too (no page of it
+// resident, or none mapped), or once no object has lived in it between two sweeps' readings (its
+// deaths' marks cleared by the first, none new by the second): a heap that empties and fills again
+// keeps its words, as it keeps its own pages, instead of faulting them in afresh after every sweep.
+// Each sweep reads a bounded share of the table and the next goes on from there, so what one costs
+// does not grow with the memory objects ever took, and a page is read again only after more Frees
+// than it has words. A birth writes its word and then checks that no sweep began since its thread
+// last looked (a sweeps' epoch); a sweep, before it gives a page back or clears marks, makes every
+// thread pass a memory barrier (membarrier), so either it sees the new word and keeps it, or the
+// birth sees the epoch move and writes its word again once the sweep is done. So making an object
 // is a few stores and loads, freeing it two stores, no atomic read-modify-write and no lock (one
 // object at a time owns a word; the allocator orders the hand-over of its address between
 // threads). The reading is inline: every list store reads a tag.
@@ -149,6 +155,7 @@ class TObjectTags {
   static constexpr TObjectTag kSerialsInBlock = (kSerialBlock - 1) << kSerialShift;
   static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
   static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
+  static constexpr TObjectTag kDied = 2;  // a word's mark of a death since a sweep last read it
 
   struct TLeaf {
     std::atomic<TObjectTag> Words[kLeafGranules];
@@ -162,21 +169,53 @@ class TObjectTags {
   }
   // The tag of the object at p while it lives or is being freed (its destructor may still take it
   // out of lists); 0 when none is.
-  TObjectTag Going(const void* p) const noexcept {
+  TObjectTag LiveOrFreeing(const void* p) const noexcept {
     const TObjectTag w = WordAt(p);
-    return w ? w | 1 : 0;
+    return w > kDied ? w | 1 : 0;
+  }
+
+  // The steps of a life at p, each written here once: TObject's constructor, Free and destructor
+  // take them (and the tests, also at addresses no object can take here). In line on the direct
+  // table's straight path; the rare roads (a new leaf, an address above the direct table, a sweep
+  // met, a new block of serials) are calls off it.
+  //
+  // Birth: p takes a tag no object took before, and answers to it from here on.
+  [[gnu::always_inline]] TObjectTag Born(const void* p) noexcept {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const TObjectTag next = NextTag;
+    if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves && next & kSerialsInBlock) [[likely]] {
+      if (TLeaf* leaf = LeafSlot(FTable, i).load(std::memory_order_acquire)) [[likely]] {
+        NextTag = next + (TObjectTag(1) << kSerialShift);
+        const TObjectTag tag = next | (a & 8);
+        WriteBorn(leaf->Words[Granule(a)], tag);
+        return tag;
+      }
+    }
+    return BornOffTheStraightPath(p);
+  }
+  // Free begins: p reads as no object from here on, yet a search by identity still finds its slots.
+  // Returns the tag it took away (0 when p was not living).
+  [[gnu::always_inline]] TObjectTag FreeBegins(const void* p) noexcept {
+    std::atomic<TObjectTag>& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
+    const TObjectTag tag = w.load(std::memory_order_relaxed);
+    w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
+    return tag & 1 ? tag : 0;
+  }
+  // Free refused (BeforeDestruction raised): p lives again, with the tag it had.
+  void FreeRefused(const void* p) noexcept;
+  // Death: p's word holds only the mark of a death; no search finds it any more.
+  [[gnu::always_inline]] void Died(const void* p) noexcept {
+    MadeWord(reinterpret_cast<std::uintptr_t>(p)).store(kDied, std::memory_order_relaxed);
   }
 
  private:
-  friend class TObject;
   friend struct TObjectTagsTesting;
-  TObjectTag Born(const void* p) noexcept;
-  TObjectTag Gone(const void* p) noexcept;  // the tag it took away (0 when gone already)
-  void Back(const void* p) noexcept;  // lives again (its freeing was refused)
-  void Died(const void* p) noexcept;  // gone: its word cleared
-  // Gives back the pages of words no object uses; one sweep at a time (a second caller returns).
+  friend class TObject;
+  [[gnu::noinline]] TObjectTag BornOffTheStraightPath(const void* p) noexcept;
+  // Gives back a share of the pages of words no object uses; one sweep at a time (a second caller
+  // returns).
   void Sweep() noexcept;
-  static void SweepDue() noexcept;  // this thread's deaths bring a sweep
+  static void SweepDue() noexcept;  // this thread's Frees bring a sweep
 
   // The word at p with its address bit matched (0 when it does not match or there is none).
   TObjectTag WordAt(const void* p) const noexcept {
@@ -191,8 +230,8 @@ class TObjectTags {
     const TObjectTag w = leaf->Words[Granule(a)].load(std::memory_order_relaxed);
     return (w ^ a) & 8 ? 0 : w;
   }
-  // The word of an object made (its leaf was made at its birth).
-  std::atomic<TObjectTag>& WordOfMade(std::uintptr_t a) noexcept {
+  // The word of an address that took a tag (its leaf was made at that birth), for the writers.
+  [[gnu::always_inline]] std::atomic<TObjectTag>& MadeWord(std::uintptr_t a) noexcept {
     const std::uintptr_t i = LeafIndex(a);
     if (i >= kTableLeaves) [[unlikely]] return HighWord(a);
     return LeafSlot(FTable, i).load(std::memory_order_relaxed)->Words[Granule(a)];
@@ -205,8 +244,9 @@ class TObjectTags {
   static TLeafSlot LeafSlot(const TTable& table, std::uintptr_t i) noexcept {
     return TLeafSlot(const_cast<TLeaf*&>(table[i & (kTableLeaves - 1)]));
   }
-  const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;  // the slower road above 2^47
-  TLeaf* Leaf(const void* p) noexcept;                     // made on first use
+  // The one reader of the tables above 2^47 (the slower road), for readers and writers alike.
+  const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;
+  TLeaf* Leaf(const void* p) noexcept;  // made on first use
   TLeaf* MakeLeaf(std::uintptr_t a) noexcept;
   // The serials: each thread takes a block of them (aligned to its size) from a shared count and
   // keeps its next tag ready (the serial shifted, "lives" set); the slow road hands out the first
@@ -222,21 +262,21 @@ class TObjectTags {
   static void WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept;
   static TObjectTag TakeSerials() noexcept;
   static TObjectTag NextSerialTag() noexcept;
-  // Gives back those of the pages (found empty) that are still empty once every thread is fenced.
-  static void GiveBack(std::atomic<TObjectTag>* const* pages, std::size_t count, std::size_t pageBytes) noexcept;
+  // Giving pages back, in two halves with the epoch odd between them: the first fences every thread,
+  // keeps those of the pages (found empty) that are still empty then and clears the marks of deaths
+  // in the pages marked; the second gives the pages kept back and ends the epoch. The caller holds
+  // the sweeps' lock.
+  static std::size_t SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
+                                 std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
+  static void SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
+  static void GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
+                       std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
   // A new object's word: written, then written again if a sweep began since this thread looked.
   [[gnu::always_inline]] static void WriteBorn(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
     w.store(tag, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (SweepEpoch.load(std::memory_order_relaxed) != SeenEpoch) [[unlikely]] WriteAfterSweep(w, tag);
   }
-  // No serial below next is handed out from here on; this thread goes on from next to the end of
-  // its block (the next multiple of the block's size).
-  static void SkipSerials(TObjectTag next) noexcept;
-  // A thread sweeps after every this many Frees (its count starts again from here).
-  static void SweepEvery(int deaths) noexcept;
-  // Gives back those of the pages that are empty, as a sweep does (under the sweeps' lock).
-  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
 
   // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
   // clang takes to prove a constant initializer, and the tags must be ready before any object of
@@ -247,21 +287,8 @@ class TObjectTags {
 };
 extern TObjectTags ObjectTags;
 
-// Every object's birth, in line: the tag table's rare roads (a new leaf, an address above the
-// direct table, a sweep met, a new block of serials) are calls off the straight path.
-inline TObject::TObject() noexcept {
-  using T = TObjectTags;
-  const auto a = reinterpret_cast<std::uintptr_t>(this);
-  const TObjectTag next = T::NextTag;
-  if (const std::uintptr_t i = T::LeafIndex(a); i < T::kTableLeaves && next & T::kSerialsInBlock) [[likely]] {
-    if (T::TLeaf* leaf = T::LeafSlot(ObjectTags.FTable, i).load(std::memory_order_acquire)) [[likely]] {
-      T::NextTag = next + (TObjectTag(1) << T::kSerialShift);
-      T::WriteBorn(leaf->Words[T::Granule(a)], next | (a & 8));
-      return;
-    }
-  }
-  ObjectTags.Born(this);
-}
+// Every object's birth, in line.
+inline TObject::TObject() noexcept { ObjectTags.Born(this); }
 
 // The tag of the object living at p; 0 when none does (p was never an object, or points inside
 // one, or its object is freed or being freed: through Free from its start, a plain delete only
@@ -281,7 +308,7 @@ struct TObjectSlot {
   static TObjectSlot Of(const void* p) noexcept { return {const_cast<void*>(p), ObjectTag(p)}; }
   // p as native code names it when it searches a list: the object living or being freed there (its
   // own destructor may take it out of lists), or, when none is, whatever the slot holds at p.
-  static TObjectSlot Named(const void* p) noexcept { return {const_cast<void*>(p), ObjectTags.Going(p)}; }
+  static TObjectSlot Named(const void* p) noexcept { return {const_cast<void*>(p), ObjectTags.LiveOrFreeing(p)}; }
   // This named slot is the one stored: the same pointer, and the same object where one is named.
   bool Names(const TObjectSlot& stored) const noexcept { return stored.Ptr == Ptr && (!Tag || stored.Tag == Tag); }
   // The object stored while it lives; nil once it is gone (also when another took its address).

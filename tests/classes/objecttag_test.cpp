@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,27 +22,13 @@
 #include <unistd.h>
 
 #include "platform/classes/lists.h"
+#include "platform/classes/objecttags_testing.h"
 #include "platform/classes/persistent.h"
 #include "platform/classes/strings.h"
 #include "platform/rtl/exceptions.h"
 #include "tests/classes/reusedlist.h"
 
 namespace qor {
-
-// The table's own roads, reached without an object: an address the system never gives this process
-// (above 2^47 on x86-64) is only a number to the table.
-struct TObjectTagsTesting {
-  static TObjectTag Born(std::uintptr_t a) { return ObjectTags.Born(reinterpret_cast<void*>(a)); }
-  static TObjectTag Gone(std::uintptr_t a) { return ObjectTags.Gone(reinterpret_cast<void*>(a)); }
-  static void Died(std::uintptr_t a) { ObjectTags.Died(reinterpret_cast<void*>(a)); }
-  static void SkipSerials(TObjectTag next) { TObjectTags::SkipSerials(next); }
-  static void SweepEvery(int deaths) { TObjectTags::SweepEvery(deaths); }
-  static void SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) { TObjectTags::SweepPages(pages, count); }
-  // The word that tells of p.
-  static const void* Word(const void* p) {
-    return &ObjectTags.Leaf(p)->Words[TObjectTags::Granule(reinterpret_cast<std::uintptr_t>(p))];
-  }
-};
 
 namespace test {
 namespace {
@@ -77,7 +64,7 @@ TEST(ObjectTag, TellsLiveFromGoneByTheAddressAlone) {
   auto notAnObject = std::make_unique<int>(7);
   EXPECT_EQ(ObjectTag(notAnObject.get()), 0u);
   EXPECT_EQ(ObjectTag(reinterpret_cast<char*>(&member) + 8), 0u);
-  EXPECT_EQ(ObjectTag(reinterpret_cast<char*>(&member) + 1), 0u);
+  for (const int into : {1, 2, 4, 12}) EXPECT_EQ(ObjectTag(reinterpret_cast<char*>(&member) + into), 0u) << into;
   EXPECT_EQ(TaggedObject(reinterpret_cast<char*>(&member) + 8, ObjectTag(&member)), nullptr);
 
   // Gone for readers as soon as its freeing starts; a freeing that raises leaves it as it was.
@@ -148,55 +135,106 @@ TEST(ObjectTag, ManyObjectsMadeAndFreedInAnyOrder) {
   }
 }
 
-// A bare object placed in an arena the test owns, so threads can make and free objects at
-// addresses they choose; Free leaves the block to the arena.
+// Objects placed in an arena the test owns, at addresses it chooses: made with New and freed with
+// Free as every object is; only the block is the arena's.
 class TBare : public TObject {
   QOR_CLASS(TBare, TObject)
+  static void* operator new(std::size_t) { return std::exchange(At, nullptr); }
   static void operator delete(void*) {}
+  static inline thread_local void* At = nullptr;
 };
+TBare* NewAt(void* at) {
+  TBare::At = at;
+  return New<TBare>();
+}
 
-// Blocks of 64 bytes in one range aligned to a page of tag words, freed at the end.
+using TWord = std::atomic<TObjectTag>;
+
+// Blocks of 64 bytes in memory of the test's own (mapped for it, so it can be given back), aligned
+// to a page of tag words.
 struct TArena {
   static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kAlign = std::size_t(1) << 20;
   std::size_t Blocks;
+  std::byte* Mapped;
   std::byte* Base;
   explicit TArena(std::size_t blocks)
-      : Blocks(blocks), Base(static_cast<std::byte*>(::operator new(blocks * kBlock, std::align_val_t(1 << 20)))) {}
-  ~TArena() { ::operator delete(Base, std::align_val_t(1 << 20)); }
-  void* At(std::size_t i) const { return Base + i * kBlock; }
+      : Blocks(blocks),
+        Mapped(static_cast<std::byte*>(mmap(nullptr, Bytes() + kAlign, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))),
+        Base(Mapped + (kAlign - reinterpret_cast<std::uintptr_t>(Mapped) % kAlign) % kAlign) {
+    if (Mapped == MAP_FAILED) std::abort();
+  }
+  ~TArena() { munmap(Mapped, Bytes() + kAlign); }
+  std::size_t Bytes() const { return Blocks * kBlock; }
+  std::byte* At(std::size_t i) const { return Base + i * kBlock; }
+  // Blocks [from, to) given back to the system, as an allocator gives back what it holds free.
+  void GiveBack(std::size_t from, std::size_t to) const { madvise(At(from), (to - from) * kBlock, MADV_DONTNEED); }
+  // The pages of tag words that tell of the arena, in order.
+  std::vector<TWord*> WordPages() const {
+    std::vector<TWord*> pages;
+    for (std::size_t i = 0; i < Blocks; i += BlocksPerWordPage()) pages.push_back(TObjectTagsTesting::Word(At(i)));
+    return pages;
+  }
+  static std::size_t BlocksPerWordPage() { return std::size_t(sysconf(_SC_PAGESIZE)) / sizeof(TObjectTag) * 16 / kBlock; }
 };
 
+// Which of pages are resident.
+std::vector<bool> Resident(const std::vector<TWord*>& pages) {
+  std::vector<bool> in;
+  for (TWord* page : pages) {
+    unsigned char c = 0;
+    in.push_back(mincore(page, std::size_t(sysconf(_SC_PAGESIZE)), &c) == 0 && (c & 1));
+  }
+  return in;
+}
+std::size_t ResidentCount(const std::vector<TWord*>& pages) {
+  const std::vector<bool> in = Resident(pages);
+  return std::size_t(std::count(in.begin(), in.end(), true));
+}
+
 // A word tells of 16 bytes and objects are 8-byte aligned: an object in either half of its 16
-// bytes is found at its own address only, never at the other half.
+// bytes is found at its own address only, never at the other half nor at a pointer into it; one in
+// the other half after it is another object.
 TEST(ObjectTag, AnObjectInEitherHalfOfItsSixteenBytes) {
   TArena arena(1);
-  for (const std::size_t offset : {0, 8}) {
+  TObjectSlot before;
+  for (const std::size_t offset : {0, 8, 0}) {
     SCOPED_TRACE(offset);
-    std::byte* at = static_cast<std::byte*>(arena.At(0)) + 16 + offset;
-    auto* o = new (at) TBare;
+    std::byte* at = arena.At(0) + 16 + offset;
+    TBare* o = NewAt(at);
     const TObjectTag tag = ObjectTag(o);
     EXPECT_NE(tag, 0u);
-    EXPECT_EQ(ObjectTag(at - 8), 0u);
-    EXPECT_EQ(ObjectTag(at + 8), 0u);
+    for (const int into : {-8, -4, 4, 8}) EXPECT_EQ(ObjectTag(at + into), 0u) << into;
     EXPECT_EQ(TaggedObject(offset ? at - 8 : at + 8, tag), nullptr);
+    EXPECT_EQ(TObjectSlot::Named(at + (offset ? -8 : 8)).Tag, 0u);
+    EXPECT_EQ(before.Held(), nullptr);
+    before = TObjectSlot::Of(o);
+    EXPECT_EQ(before.Held(), o);
     o->Free();
     EXPECT_EQ(ObjectTag(o), 0u);
+    EXPECT_EQ(before.Held(), nullptr);
   }
 }
 
 // Threads make and free objects in one range of addresses, each in blocks between the others'
-// (their words side by side in the same pages of the table), few alive at a time so that pages
-// empty and are given back while other threads make objects in them (each thread sweeps after
-// every 512 Frees here). Every live object keeps its tag; a freed one, and the object after it at
-// its address, never answer to its tag.
+// (their words side by side in the same pages of the table), few alive at a time, while another
+// thread gives the range's empty pages of words back over and over. Every live object keeps its
+// tag; a freed one, and the object after it at its address, never answer to its tag.
 TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   constexpr int kThreads = 4;
-  TArena arena(1 << 16);  // 4 MB: 32 pages of tag words
+  TArena arena(1 << 16);  // 4 MB of addresses: 256K words, 512 pages of them
+  const std::vector<TWord*> pages = arena.WordPages();
+  std::atomic<int> making{kThreads};
+  std::thread sweeper([&] {
+    while (making.load() > 0) {
+      TObjectTagsTesting::SweepPages(pages.data(), pages.size());
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
   std::vector<std::vector<std::string>> faults(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([t, &arena, &faults] {
-      TObjectTagsTesting::SweepEvery(512);
+    threads.emplace_back([t, &arena, &faults, &making] {
       std::mt19937 random(unsigned(t) + 1);
       std::vector<TObjectTag> tagAt(arena.Blocks / kThreads, 0);  // my blocks' objects (0: none)
       std::vector<TObjectTag> lastAt(arena.Blocks / kThreads, 0);
@@ -209,7 +247,7 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
           const std::size_t mine = random() % tagAt.size();
           if (tagAt[mine]) continue;
           void* at = arena.At(mine * kThreads + std::size_t(t));
-          auto* o = new (at) TBare;
+          TBare* o = NewAt(at);
           tagAt[mine] = ObjectTag(o);
           if (!tagAt[mine] || tagAt[mine] == lastAt[mine]) fault("a new object's tag is nil or its predecessor's", mine);
           if (TaggedObject(at, lastAt[mine])) fault("a gone object answers through the newcomer", mine);
@@ -219,48 +257,60 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
           const std::size_t mine = live[k];
           live[k] = live.back();
           live.pop_back();
-          auto* o = static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)));
+          auto* o = reinterpret_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)));
           if (ObjectTag(o) != tagAt[mine]) fault("a live object lost its tag", mine);
           o->Free();
           if (ObjectTag(o) || TaggedObject(o, tagAt[mine])) fault("a freed object still answers", mine);
           lastAt[mine] = std::exchange(tagAt[mine], 0);
         }
       }
-      for (std::size_t mine : live) static_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)))->Free();
+      for (std::size_t mine : live) reinterpret_cast<TBare*>(arena.At(mine * kThreads + std::size_t(t)))->Free();
+      --making;
     });
   for (std::thread& t : threads) t.join();
-  TObjectTagsTesting::SweepEvery(1 << 16);
+  sweeper.join();
   EXPECT_EQ(faults, std::vector<std::vector<std::string>>(kThreads));
 }
 
-// The table's pages of words that no live object uses any more go back to the system: after many
-// objects made and freed over a range, the pages of words for that range are no longer resident
-// once a sweep has come (a thread sweeps after so many Frees).
-TEST(ObjectTag, PagesOfTagsNoObjectUsesAreGivenBack) {
-  const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
-  const std::size_t blocksPerPage = systemPage / sizeof(TObjectTag) * 16 / TArena::kBlock;
-  TArena arena(1 << 17);  // 8 MB of addresses: 4 MB of tag words
+// Pages of words that no live object uses go back to the system, by the sweeps a thread's Frees
+// bring: at once where the memory they tell of has gone back too; else only once no object has
+// lived there between two readings of the page (an allocator keeps what it frees for the next
+// objects, whose words then need no fault). A page a live object uses stays whatever a sweep is
+// asked.
+TEST(ObjectTag, PagesOfTagsGoBackOnceTheyStayEmptyOrTheirMemoryGoes) {
+  TArena arena(1 << 17);  // 8 MB of addresses: 4 MB of tag words, 1024 pages of them
   std::vector<TBare*> made;
-  for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(new (arena.At(i)) TBare);
-  auto residentPages = [&] {
-    std::size_t resident = 0;
-    for (std::size_t i = 0; i < arena.Blocks; i += blocksPerPage) {
-      unsigned char in = 0;
-      if (mincore(const_cast<void*>(TObjectTagsTesting::Word(arena.At(i))), systemPage, &in) != 0) return std::size_t(99999);
-      resident += in & 1;
-    }
-    return resident;
-  };
-  const std::size_t pages = arena.Blocks / blocksPerPage;
-  EXPECT_EQ(residentPages(), pages);
-  // One object kept in the last page holds that page.
+  for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(NewAt(arena.At(i)));
+  const std::vector<TWord*> pages = arena.WordPages();
+  ASSERT_EQ(ResidentCount(pages), pages.size());
+  // One object kept in the last page of words holds that page.
   for (std::size_t i = 0; i + 1 < made.size(); ++i) made[i]->Free();
-  // The Frees that bring a sweep, all at the first block: its page stays too.
-  TObjectTagsTesting::SweepEvery(1 << 16);
-  for (int i = 0; i < 1 << 16; ++i) (new (arena.At(0)) TBare)->Free();
-  EXPECT_LE(residentPages(), 2u);
-  EXPECT_NE(ObjectTag(made.back()), 0u);
+  TObjectTagsTesting::SweepPages(pages.data() + pages.size() - 1, 1);
+  EXPECT_NE(ObjectTag(made.back()), 0u) << "a page a live object uses was given back";
+  // The first half's memory given back: its pages go at the first reading; the second half's stay.
+  const std::size_t half = pages.size() / 2, perPage = TArena::BlocksPerWordPage();
+  arena.GiveBack(0, half * perPage);
+  TObjectTagsTesting::SweepWholeTable();
+  std::vector<bool> expected(pages.size(), true);
+  std::fill(expected.begin(), expected.begin() + std::ptrdiff_t(half), false);
+  EXPECT_EQ(Resident(pages), expected);
+  // An object lives and dies in one page between two readings: that page stays, the rest of the
+  // second half goes.
+  const std::size_t used = half + 3;
+  NewAt(arena.At(used * perPage + 5))->Free();
+  TObjectTagsTesting::SweepWholeTable();
+  std::fill(expected.begin() + std::ptrdiff_t(half), expected.end() - 1, false);
+  expected[used] = true;
+  EXPECT_EQ(Resident(pages), expected);
+  // The Frees bring the sweeps (their object elsewhere): with no object there since, the used page
+  // goes at its next reading, and the last page, its object freed, at the one after.
   made.back()->Free();
+  TObjectTagsTesting::SweepEvery(256);
+  TArena other(1);
+  for (int i = 0; i < 1 << 22 && ResidentCount(pages) > 0; i += 256)
+    for (int k = 0; k < 256; ++k) NewAt(other.At(0))->Free();
+  TObjectTagsTesting::SweepEvery(1 << 16);
+  EXPECT_EQ(Resident(pages), std::vector<bool>(pages.size(), false));
 }
 
 // A process forked while another thread sweeps makes objects as before: a fork never lands in the
@@ -270,11 +320,8 @@ TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
   std::atomic<bool> stop{false};
   std::thread sweeper([&] {
     // The pages of words of an arena no object uses, given back over and over.
-    const std::size_t systemPage = std::size_t(sysconf(_SC_PAGESIZE));
     TArena arena(1 << 14);
-    std::vector<std::atomic<TObjectTag>*> pages;
-    for (std::size_t i = 0; i < arena.Blocks; i += systemPage / sizeof(TObjectTag) * 16 / TArena::kBlock)
-      pages.push_back(const_cast<std::atomic<TObjectTag>*>(static_cast<const std::atomic<TObjectTag>*>(TObjectTagsTesting::Word(arena.At(i)))));
+    const std::vector<TWord*> pages = arena.WordPages();
     while (!stop.load()) TObjectTagsTesting::SweepPages(pages.data(), pages.size());
   });
   int hung = 0, failed = 0;
@@ -298,35 +345,155 @@ TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
   EXPECT_EQ(failed, 0);
 }
 
+// A birth that meets a sweep, on New's own road, with the test's sweeps put exactly in its windows:
+// the sweep ran between the birth's store and its epoch load and did not see the store (it gave the
+// word's page back under it); and a second sweep began after the birth waited for the first to end
+// and gave the page back after the birth wrote its word again. The object keeps its tag all the
+// same: a birth writes its word until no sweep began since it did.
+using TWindow = TObjectTagsTesting::TWindow;
+struct TWindowSweeps {
+  static inline TWord* Word = nullptr;  // the word of the birth the sweeps are put in
+  static inline std::vector<TWindow> Seen;
+  static inline bool SecondSweep = false;
+  static inline std::size_t SecondFound = 0;
+  static void At(TWindow where, TWord& word) {
+    if (&word != Word) return;
+    Seen.push_back(where);
+    TWord* page = TObjectTagsTesting::PageOf(&word);
+    const bool first = std::count(Seen.begin(), Seen.end(), where) == 1;
+    if (where == TWindow::StoredThenSawTheEpochMove) {
+      word.store(0);  // the store the sweep did not see
+      TObjectTagsTesting::SweepPages(&page, 1);
+    } else if (SecondSweep && first && where == TWindow::WaitedNotStored) {
+      SecondFound = TObjectTagsTesting::SweepBegins(&page, 1);
+    } else if (SecondSweep && first && where == TWindow::StoredNotChecked) {
+      TObjectTagsTesting::SweepEnds();
+    }
+  }
+};
+
+TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
+  for (const bool second : {false, true}) {
+    SCOPED_TRACE(second);
+    TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
+    TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
+    // Marks of deaths at these addresses before the arena was mapped there (they would keep the
+    // page from the sweeps below) cleared by a sweep's reading.
+    TObjectTagsTesting::SweepWholeTable();
+    // A sweep this thread has not seen yet: its next birth meets it.
+    TObjectTagsTesting::SweepPages(&page, 1);
+    TWindowSweeps::Word = TObjectTagsTesting::Word(arena.At(1));
+    TWindowSweeps::Seen.clear();
+    TWindowSweeps::SecondSweep = second;
+    TWindowSweeps::SecondFound = 0;
+    TObjectTagsTesting::AtSweepWindows(&TWindowSweeps::At);
+    TBare* o = NewAt(arena.At(1));
+    TObjectTagsTesting::AtSweepWindows(nullptr);
+    using W = TWindow;
+    std::vector<W> windows{W::StoredThenSawTheEpochMove, W::WaitedNotStored, W::StoredNotChecked};
+    if (second) windows.insert(windows.end(), {W::WaitedNotStored, W::StoredNotChecked});
+    EXPECT_EQ(TWindowSweeps::Seen, windows);
+    EXPECT_EQ(TWindowSweeps::SecondFound, second ? 1u : 0u) << "the second sweep did not find the page empty";
+    const TObjectTag tag = ObjectTag(o);
+    EXPECT_NE(tag, 0u);
+    EXPECT_EQ(Resident({page}), std::vector<bool>{true});
+    const TObjectSlot slot = TObjectSlot::Of(o);
+    o->Free();
+    EXPECT_EQ(slot.Held(), nullptr);
+    EXPECT_EQ(ObjectTag(o), 0u);
+    TBare* next = NewAt(arena.At(1));  // no sweep since: the straight road
+    EXPECT_NE(ObjectTag(next), tag);
+    next->Free();
+  }
+}
+
+// A birth on another thread lands in a word whose death's mark a sweep has read and not yet
+// cleared: the clearing does not take the new object's tag away (the birth finds the sweep begun
+// and writes its word again once the sweep is done).
+struct TMarkWindow {
+  static inline TWord* Word = nullptr;
+  static inline void* At = nullptr;
+  static inline TBare* Born = nullptr;
+  static inline std::thread Birth;
+  static inline int Hits = 0;
+  static void In(TWindow where, TWord& word) {
+    if (where != TWindow::MarkReadNotCleared || &word != Word || Hits++) return;
+    Birth = std::thread([] { Born = NewAt(At); });
+    // Until the birth's store shows (the birth itself may wait for this sweep to end).
+    while (word.load() == TObjectTags::kDied) std::this_thread::yield();
+  }
+};
+
+TEST(ObjectTag, ABirthWhereASweepIsClearingAMarkKeepsItsTag) {
+  TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
+  TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
+  NewAt(arena.At(1))->Free();  // its death's mark
+  TMarkWindow::Word = TObjectTagsTesting::Word(arena.At(1));
+  ASSERT_EQ(TMarkWindow::Word->load(), TObjectTags::kDied);
+  TMarkWindow::At = arena.At(1);
+  TMarkWindow::Born = nullptr;
+  TMarkWindow::Hits = 0;
+  TObjectTagsTesting::AtSweepWindows(&TMarkWindow::In);
+  TObjectTagsTesting::SweepPages(&page, 1);
+  TObjectTagsTesting::AtSweepWindows(nullptr);
+  ASSERT_TRUE(TMarkWindow::Birth.joinable()) << "the sweep did not read the mark";
+  TMarkWindow::Birth.join();
+  EXPECT_EQ(TMarkWindow::Hits, 1);
+  ASSERT_NE(TMarkWindow::Born, nullptr);
+  const TObjectTag tag = ObjectTag(TMarkWindow::Born);
+  EXPECT_NE(tag, 0u);
+  EXPECT_EQ(TObjectSlot::Of(TMarkWindow::Born).Held(), TMarkWindow::Born);
+  TMarkWindow::Born->Free();
+}
+
 // Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
-// 57-bit one higher still) take the slower road: tags there are made, told and cleared as below,
-// and an address that differs only above bit 47 is another address.
+// 57-bit one higher still) take the slower road: the steps an object's life takes (birth, Free
+// begun, refused, death) make, tell and clear tags there as below, an address that differs only
+// above bit 47 is another address, and the sweeps give the high leaves' empty pages back. No object
+// can live there on this system, so the steps are taken by address.
 TEST(ObjectTag, AddressesAboveTheDirectTable) {
-  using T = TObjectTagsTesting;
-  for (const std::uintptr_t a : {std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8, (std::uintptr_t(1) << 48) - 64,
+  std::vector<TWord*> pages;
+  for (const std::uintptr_t a : {(std::uintptr_t(1) << 48) - 64, std::uintptr_t(1) << 47, (std::uintptr_t(1) << 47) + 8,
                                  (std::uintptr_t(1) << 56) + 4096, (std::uintptr_t(1) << 57) - 16, ~std::uintptr_t(7)}) {
     SCOPED_TRACE(a);
     const void* p = reinterpret_cast<void*>(a);
     const void* low = reinterpret_cast<void*>(a & ((std::uintptr_t(1) << 47) - 1));
     EXPECT_EQ(ObjectTag(p), 0u);
-    const TObjectTag first = T::Born(a);
+    // The address the bits below 47 make, with an object of its own (no page at 0 is one).
+    const bool lowLives = reinterpret_cast<std::uintptr_t>(low) >= 4096;
+    const TObjectTag lowTag = lowLives ? ObjectTags.Born(low) : 0;
+    const TObjectTag first = ObjectTags.Born(p);
     EXPECT_NE(first, 0u);
     EXPECT_EQ(ObjectTag(p), first);
     EXPECT_EQ(TaggedObject(p, first), p);
     EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a + 8)), 0u);
     EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a - 8)), 0u);
-    EXPECT_NE(ObjectTag(low), first);
-    EXPECT_EQ(T::Gone(a), first);
+    EXPECT_EQ(ObjectTag(reinterpret_cast<const void*>(a + 4)), 0u);
+    EXPECT_EQ(ObjectTag(low), lowTag);
+    EXPECT_EQ(ObjectTags.FreeBegins(p), first);
     EXPECT_EQ(ObjectTag(p), 0u);
+    EXPECT_EQ(ObjectTag(low), lowTag) << "the low address was freed in its place";
     EXPECT_EQ(TObjectSlot::Named(p).Tag, first);  // being freed: still itself to a search
-    T::Died(a);
+    ObjectTags.FreeRefused(p);
+    EXPECT_EQ(ObjectTag(p), first);
+    EXPECT_EQ(ObjectTags.FreeBegins(p), first);
+    ObjectTags.Died(p);
     EXPECT_EQ(TObjectSlot::Named(p).Tag, 0u);
-    const TObjectTag second = T::Born(a);
+    EXPECT_EQ(ObjectTag(low), lowTag);
+    const TObjectTag second = ObjectTags.Born(p);
     EXPECT_NE(second, first);
     EXPECT_EQ(TaggedObject(p, first), nullptr);
-    T::Gone(a);
-    T::Died(a);
+    ObjectTags.FreeBegins(p);
+    ObjectTags.Died(p);
+    if (lowLives) {
+      ObjectTags.FreeBegins(low);
+      ObjectTags.Died(low);
+    }
+    pages.push_back(TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(p)));
   }
+  ASSERT_EQ(Resident(pages), std::vector<bool>(pages.size(), true));
+  TObjectTagsTesting::SweepWholeTable();
+  EXPECT_EQ(Resident(pages), std::vector<bool>(pages.size(), false)) << "a high leaf's empty page was kept";
 }
 
 // A tag is never taken again: the serials run past the ends of the counts a 30- or 32-bit word
@@ -358,14 +525,17 @@ TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
   // Threads take blocks of serials of their own: objects made at one address by new threads, one
   // after another (each the first of its thread's block), are told apart too.
   TList slots;
+  std::set<TObjectTag> tags;
   for (int t = 0; t < 3; ++t)
     std::thread([&] {
       TReusedList* o = New<TReusedList>();
       for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
       slots.Add(o);
+      tags.insert(ObjectTag(o));
       o->Free();
     }).join();
-  EXPECT_EQ(slots.Count(), 3);
+  EXPECT_EQ(tags.size(), 3u);
+  EXPECT_EQ(tags.count(0), 0u);
 }
 
 // A slot's tag moves with its pointer through every reordering, and copies carry the object only
