@@ -838,5 +838,43 @@ TEST_F(Wizards, AStepsScriptThatPostsItsListPostsIt) {
   list->Free();
 }
 
+// Rows pasted into a list the walk holds: the first pasted row stays in insert as typed, to be
+// saved with the walk; the rows after it have no place and the words say so; nothing is posted.
+TEST_F(Wizards, APasteIntoAHeldListKeepsOneRowAndTellsOfTheRest) {
+  TWiz* wiz = MakeWizard("Мастер", {"Список"});
+  auto* list = New<TMemDataSet>(Host);
+  list->FieldDefs()->Add("NAME", ftString, 40);
+  list->CreateDataSet();
+  int posts = 0;
+  list->AfterPost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { ++posts; });
+  TWizForm* step = Step(wiz, 0);
+  auto* source = New<TDataSource>(step);
+  source->SetDataSet(list);
+  auto* grid = New<TQORDBGrid>(step);
+  grid->SetParent(step->ClientPanel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(source);
+  std::string told;
+  testing::AnswerModal([&](TCustomForm* m) {
+    Clipboard()->SetAsText("Первая\t\r\nВторая\t\r\nТретья\t\r\n");
+    try {
+      grid->PasteFromClipboard({});
+    } catch (const Exception& e) {
+      told = e.Message();
+    }
+    EXPECT_EQ(list->State(), dsInsert);
+    EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Первая");
+    testing::AnswerModalResult(mrYes);
+    testing::Click(static_cast<TWizForm*>(m)->CancelSpeedBtn);
+  });
+  wiz->AcceptIt(nullptr);
+  EXPECT_EQ(told,
+            "Список сохраняется по окончании мастера и принимает одну новую строку: строка 1 ждёт его окончания; не "
+            "вставлены строки 2–3.");
+  EXPECT_EQ(posts, 0);
+  EXPECT_EQ(list->RecordCount(), 0) << "\"Выход\" left the pasted row";
+  list->Free();
+}
+
 }  // namespace
 }  // namespace qor
