@@ -2147,11 +2147,12 @@ bool BreaksCell(char C) { return C == '\t' || C == '\r' || C == '\n'; }
 // closing quote, "" inside for a quote). The spreadsheet's reading fails (false) where a
 // spreadsheet would not have written the text so: a quoted cell not closed right before a tab, a
 // line end or the end; a cell quoted without need, or holding a quote unquoted; a quoted cell
-// that holds a tab or a line end (Spans) and begins with one or ends with a tab, as a column of
-// ditto marks read this way would.
-bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows, bool& Spans) {
+// that holds a line end and begins with a tab or a line end or ends with a tab, as ditto marks
+// read this way would (between two ditto marks of a column, or an opening quote and a ditto mark
+// below it, lie the ends of their lines).
+// Blank lines at the end make no row.
+bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows) {
   Rows.clear();
-  Spans = false;
   const std::size_t n = Text.size();
   if (n == 0) return true;
   std::vector<std::string> row;
@@ -2174,8 +2175,8 @@ bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows, boo
         }
       }
       if (j >= n || (j + 1 < n && !BreaksCell(Text[j + 1])) || (!doubled && !spans)) return false;
-      if (spans && (BreaksCell(cell.front()) || cell.back() == '\t')) return false;
-      Spans = Spans || spans;
+      const bool lines = cell.find_first_of("\r\n") != std::string::npos;
+      if (lines && (BreaksCell(cell.front()) || cell.back() == '\t')) return false;
       i = j + 1;
     } else {
       const std::size_t end = std::min(Text.find_first_of("\t\r\n", i), n);
@@ -2191,12 +2192,20 @@ bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows, boo
     i += LineEndAt(Text, i);
     Rows.push_back(std::move(row));
     row.clear();
-    if (i >= n) return true;
+    if (i >= n) break;
   }
+  while (!Rows.empty() && Rows.back() == std::vector<std::string>{std::string()}) Rows.pop_back();
+  return true;
 }
 
 bool AllRowsOfWidth(const TPastedRows& Rows, std::size_t Width) {
   return std::all_of(Rows.begin(), Rows.end(), [Width](const auto& R) { return R.size() == Width; });
+}
+
+// Pasted rows From..To named: One for a single row, Many for a range.
+std::string PastedRowsText(std::size_t From, std::size_t To, const char* One, const char* Many) {
+  return From == To ? std::string(One) + " " + std::to_string(From)
+                    : std::string(Many) + " " + std::to_string(From) + "–" + std::to_string(To);
 }
 
 // A cell as the grid's copy writes it: quoted as a spreadsheet quotes it where it holds a tab, a
@@ -2209,17 +2218,12 @@ std::string CopiedCell(const std::string& Text) {
 
 TPastedRows PastedRows(const std::string& Text) {
   TPastedRows plain, quoted;
-  bool spans = false;
-  ReadPastedRows(Text, false, plain, spans);
-  if (!ReadPastedRows(Text, true, quoted, spans) || quoted == plain) return plain;
-  // A spreadsheet copies a rectangle: its reading is taken only where it is certain. A quoted cell
-  // that joins nothing only undoes the quote doubling; one that runs across tabs or lines is
-  // taken when it is the whole text, or when it mends lines that plainly are no table of its
-  // width (a quote no spreadsheet wrote never joins rows that are a table as they stand).
-  const std::size_t width = quoted.front().size();
-  if (!AllRowsOfWidth(quoted, width)) return plain;
-  if (!spans || (quoted.size() == 1 && width == 1)) return quoted;
-  return AllRowsOfWidth(plain, width) ? plain : quoted;
+  ReadPastedRows(Text, false, plain);
+  if (!ReadPastedRows(Text, true, quoted) || quoted.empty() || quoted == plain) return plain;
+  // One way: a text that reads as a spreadsheet's quoting of a rectangle (every row as wide, as a
+  // spreadsheet and the grid's own copy write them) reads so, whatever the widths of its plain
+  // lines; anything else is read plainly.
+  return AllRowsOfWidth(quoted, quoted.front().size()) ? quoted : plain;
 }
 
 void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedOnly, char DecimalChar) {
@@ -2295,20 +2299,54 @@ void TQORCustomDBGrid::PasteFromClipboard(TShiftState Mode) {
   // Every row pasted is a new record: the right to create decides before the first is begun.
   if (!InsertAllowedOrTold()) return;
   const int from = Mode.Contains(ssShift) || Mode.Contains(ssCtrl) ? VectorIndex() : 0;
+  const std::size_t total = rows.size() - first;
+  std::size_t done = 0;
   InPasteBatch(ds, [&] {
     for (std::size_t l = first; l < rows.size(); ++l) {
       const std::vector<std::string>& values = rows[l];
-      ds->Append();
-      for (std::size_t k = 0; k < values.size(); ++k) {
-        TQORDBVector* v = Columns()->Items(from + int(k));
-        if (!v) break;  // surplus values are dropped
-        if (v->GetField() && !v->GetReadOnly()) v->SetEditText(PastedValue(v, values[k]));
+      try {
+        ds->Append();
+        for (std::size_t k = 0; k < values.size(); ++k) {
+          TQORDBVector* v = Columns()->Items(from + int(k));
+          if (!v) break;  // surplus values are dropped
+          if (v->GetField() && !v->GetReadOnly()) v->SetEditText(PastedValue(v, values[k]));
+        }
+        ds->Post();
+      } catch (Exception& E) {
+        // A list its owner holds (a wizard's walk) keeps one new row, as typed, to be saved with
+        // the walk: the pasted row stays so; rows after it have no place and are told.
+        if (dynamic_cast<EAbort*>(&E) && ds->PostsHeld() && ds->State() == dsInsert) {
+          if (l + 1 == rows.size()) return;
+          throw Exception("Список сохраняется по окончании мастера и принимает одну новую строку: строка " +
+                          std::to_string(done + 1) + " ждёт его окончания; " +
+                          PastedRowsText(done + 2, total, "не вставлена строка", "не вставлены строки") + ".");
+        }
+        // A refused row (the program's checks or the server) stops the paste: it is not left
+        // half-made in insert, and the words say which rows went in and which did not.
+        if (ds->State() == dsInsert || ds->State() == dsEdit) {
+          try {
+            ds->Cancel();
+          } catch (const std::exception&) {
+            // the refusal is what is told
+          }
+        }
+        const std::string stopped = PasteStoppedText(done, total);
+        if (dynamic_cast<EAbort*>(&E) || E.Message().empty()) throw Exception(stopped);
+        E.SetMessage(E.Message() + "\n" + stopped);
+        throw;
       }
-      // A row refused for its values stays with the user (the dataset keeps it when its batch
-      // ends); one refused for rights is given up by its post.
-      ds->Post();
+      ++done;
     }
   });
+}
+
+std::string PasteStoppedText(std::size_t Done, std::size_t Total) {
+  // Rows are counted as they were pasted, a skipped title line not among them.
+  std::string text = "Вставка остановлена на строке " + std::to_string(Done + 1) + " из " + std::to_string(Total) + ": ";
+  text += Done == 0 ? std::string("ни одна строка не вставлена")
+                    : PastedRowsText(1, Done, "вставлена строка", "вставлены строки");
+  text += "; " + PastedRowsText(Done + 1, Total, "не вставлена строка", "не вставлены строки") + ".";
+  return text;
 }
 
 void TQORCustomDBGrid::PasteIntoAllRows(TQORDBVector* V, const std::string& Text) {

@@ -154,12 +154,14 @@ inline constexpr const char* RefusedDeleteText = "Удаление записе�
 int CaptionLineCount(const std::string& Caption);
 
 // The rows of pasted text, each a list of its cells: lines ended by CR LF (as Windows programs
-// copy them), LF alone (as Linux programs do) or CR alone, a last line end not making an empty
-// row; cells parted by tabs; a quote is text. A spreadsheet's quoting (a cell that holds a line
-// break, a tab or a quote written in quotes, "" for a quote) is read only where it is certain: the
-// whole text one quoted cell, or every cell that holds a quote quoted, every row as wide, and
-// lines joined only where they are no table as they stand. One row of one cell is a value.
+// copy them), LF alone (as Linux programs do) or CR alone, a last line end or blank lines at the
+// end making no row; cells parted by tabs; a quote is text. A text that reads as a spreadsheet's
+// quoting (a cell that holds a line break, a tab or a quote written in quotes, "" for a quote;
+// every cell that holds a quote quoted; every row as wide) reads so, whatever the widths of its
+// plain lines, as the grid's own copy does. One row of one cell is a value.
 std::vector<std::vector<std::string>> PastedRows(const std::string& Text);
+// The words of a paste stopped by a refused row: Done rows of Total went in before it.
+std::string PasteStoppedText(std::size_t Done, std::size_t Total);
 
 // A string column named FILEPATH... that may be edited: it offers the ellipsis button.
 bool IsFilePathVector(TQORCustomDBGrid* Grid, TQORDBVector* Vector);

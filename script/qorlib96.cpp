@@ -161,7 +161,9 @@ std::int32_t tyDS::AcceptIt(TYA*) {
     case nbPrior: ds->Prior(); break;
     case nbNext: ds->Next(); break;
     case nbLast: ds->Last(); break;
-    case nbPost: PostDataSet(ds); break;
+    case nbPost:  // the step's own save, asked for: a walk's hold does not keep it
+      if (ds->State() == dsEdit || ds->State() == dsInsert || ds->State() == dsSetKey) ds->PostAsked();
+      break;
     case nbCancel: ds->Cancel(); break;
     case nbRefresh: ds->Refresh(); break;
     case nbCheckBrowseMode: ds->CheckBrowseMode(); break;

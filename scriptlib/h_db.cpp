@@ -55,7 +55,7 @@ bool LocateFunc(TDataSet* D, const std::string& KeyFields, const Variant& KeyVal
 // exception is what is handed on, not the dataset: no object stands for it as the sender.
 bool TryPostFunc(TDataSet* D) {
   try {
-    D->Post();
+    D->PostAsked();
     return true;
   } catch (const Exception&) {
     if (Application) Application->HandleException(nullptr);
@@ -181,7 +181,7 @@ constexpr TBindLine Lines[] = {
     Func("TDATASET.MOVEBY", "0", Method<&TDataSet::MoveBy>),
     Proc("TDATASET.NEXT", "2", Method<&TDataSet::Next>),
     Proc("TDATASET.OPEN", "2", Method<&TDataSet::Open>),
-    Proc("TDATASET.POST", "2", Method<&TDataSet::Post>),
+    Proc("TDATASET.POST", "2", Method<&TDataSet::PostAsked>),
     Func("TDATASET.tryPOST", "2", Method<&TryPostFunc>),
     Proc("TDATASET.PRIOR", "2", Method<&TDataSet::Prior>),
     Proc("TDATASET.REFRESH", "2", Method<&TDataSet::Refresh>),

@@ -71,12 +71,13 @@ void TWiz::AfterConstruction() {
 }
 
 void TWiz::BeforeDestruction() {
-  // A wizard freed by a step of its own walk lets its rows go (left in edit, not posted): a hold
-  // nobody ends would keep the list from ever saving again.
-  if (!FHeldLetGo)
-    for (auto& ref : FHeld)
-      if (auto* ds = Alive<TDataSet>(ref)) ds->ReleasePosts();
-  FHeld.clear();
+  // A wizard freed inside its own walk ends it unconfirmed: its rows are cancelled (left in edit
+  // they would reach the server with the list's next move), and no hold outlives it.
+  try {
+    SettleHeldRows(TWalkEnd::Unconfirmed);
+  } catch (...) {
+    FHeld.clear();  // a cancel that failed is not raised out of a destructor
+  }
   // What the host's bar made for the action goes with the wizard; so does the action.
   if (FItems) {
     while (FItems->Count() > 0) {
@@ -281,15 +282,24 @@ void TWiz::HoldRowsAgain() {
     if (auto* ds = Alive<TDataSet>(ref)) ds->HoldPosts();
 }
 
-void TWiz::SettleHeldRows(bool Confirmed) {
+void TWiz::SettleHeldRows(TWalkEnd End) {
   const std::vector<TWeakRef> held = std::move(FHeld);
   FHeld.clear();
+  const bool lifted = FHeldLetGo;
+  FHeldLetGo = false;
+  // Every list is settled, also after one whose cancel failed; the first failure is raised then.
+  std::exception_ptr failed;
   for (auto& ref : held)
     if (auto* ds = Alive<TDataSet>(ref)) {
-      if (!FHeldLetGo) ds->ReleasePosts();
-      if (!Confirmed) ds->Cancel();
+      if (!lifted) ds->ReleasePosts();
+      if (End != TWalkEnd::Unconfirmed || !ds->Active()) continue;
+      try {
+        ds->Cancel();
+      } catch (...) {
+        if (!failed) failed = std::current_exception();
+      }
     }
-  FHeldLetGo = false;
+  if (failed) std::rethrow_exception(failed);
 }
 
 std::int32_t TWiz::Walk() {
@@ -312,18 +322,23 @@ std::int32_t TWiz::Walk() {
     if (module && !dm) dm = Cast<TObjDM>(module->Owner());
     if (dm) dm->EndViewUpdate();
   };
-  TModalResult r = mrNone;
+  // The walk's end, decided here only; anything that leaves the loop otherwise is unconfirmed.
+  TWalkEnd end = TWalkEnd::Unconfirmed;
   try {
     // From here the lists of the steps are the walk's (also those of steps not reached yet: a
     // script of an earlier step may write into them).
     for (int i = 0; i < FormCount(); ++i) HoldStepLists(GetForm(i));
     TWeakRef form(f);
-    while ((r == mrNone || r == mrYes || r == mrNo) && form.Get()) {
+    while (form.Get()) {
       f = Alive<TCustomForm>(form);
-      if (f->FormStyle() == fsMDIChild) break;
+      if (f->FormStyle() == fsMDIChild) {
+        // Not shown modally: the walk ends here and the window takes the rows as they stand.
+        end = TWalkEnd::HandedOver;
+        break;
+      }
       f->Hide();
       HoldStepLists(f);  // a grid its scripts placed since
-      r = f->ShowModal();
+      const TModalResult r = f->ShowModal();
       // A step freed by its own scripts ends the walk: nothing of it is read again.
       if (!form.Get() || !self.Get()) break;
       TCustomForm* next = nullptr;
@@ -335,17 +350,35 @@ std::int32_t TWiz::Walk() {
       } else if (r == mrNo) {
         next = PriorForm(f);
       }
+      // Moving on from the last step, whoever moved, is the user's confirmation.
+      if (r == mrOk || (r == mrYes && !next)) {
+        end = TWalkEnd::Confirmed;
+        break;
+      }
+      if (r != mrYes && r != mrNo) break;
       form = TWeakRef(next);
     }
   } catch (...) {
-    if (self.Get()) SettleHeldRows(false);
+    if (self.Get()) {
+      try {
+        SettleHeldRows(TWalkEnd::Unconfirmed);
+      } catch (...) {
+        // the walk's own error is the one told
+      }
+    }
     endView();
     throw;
   }
   // Before the view is read again (a refresh would post what is still held), and before
-  // "WizFinal", which sees the rows as the user left them: a finished walk's rows go on as they
-  // are, a cancelled or closed one's are dropped.
-  if (self.Get()) SettleHeldRows(r == mrOk);
+  // "WizFinal", which sees the rows as the walk's end left them.
+  if (self.Get()) {
+    try {
+      SettleHeldRows(end);
+    } catch (...) {
+      endView();
+      throw;
+    }
+  }
   endView();
   if (!self.Get()) return -1;
   RunNamedStep(this, "WizFinal", ArgsOf(this));
@@ -482,9 +515,8 @@ void TWizForm::WizNextMIClick(TObject* Sender) {
   TUtilForm::WizNextMIClick(Sender);
   TWeakRef self(this);
   FinishGridEditing();
-  // Next on the last step is the user's confirmation: its handlers may post what the walk held.
-  // When they do not finish the walk (a refusal, a handler that keeps the step), the rows still in
-  // edit are held again.
+  // Next on the last step: its handlers may post what the walk held. The holds are back when they
+  // return; whether the walk ended confirmed is decided where the step's result is read.
   TWeakRef wiz(FWiz);
   // A step's enabled check that raises here raises again where the next step is taken, after the
   // handlers, as it always did; meanwhile the rows stay held.
@@ -496,7 +528,7 @@ void TWizForm::WizNextMIClick(TObject* Sender) {
   }
   if (confirming) FWiz->LetHeldRowsGo();
   auto holdAgain = [&] {
-    if (confirming && wiz.Get() && self.Get() && ModalResult() != mrOk) Alive<TWiz>(wiz)->HoldRowsAgain();
+    if (confirming && wiz.Get()) Alive<TWiz>(wiz)->HoldRowsAgain();
   };
   try {
     if (OnNextMIClick.Assigned()) OnNextMIClick(this);

@@ -61,14 +61,24 @@ class TWiz : public TQORPack {
   void PlaceStartAction(TWizForm* Form);
 
   // What a walk holds: the lists of every grid on its steps are the wizard's from the start of the
-  // walk until the user confirms its last step. No row of theirs is posted before (a move, a key,
-  // a click on another record, a script), whether it was begun before the walk or inside a step,
-  // so nothing reaches another user; a walk that ends unconfirmed drops what they hold in edit.
-  // The last step's Next lets them go for its own handlers, and holds them again when these do
-  // not finish the walk. A step that saves as the user works (HoldsItsLists false) is left out.
+  // walk to its end. No row of theirs is posted before by the user's moves or keys (a move, a save
+  // key, a click on another record), whether it was begun before the walk or inside a step, so
+  // nothing reaches another user; a script's own Post is not held. How the walk ended decides,
+  // in Walk alone, what becomes of them (TWalkEnd). A step that saves as the user works
+  // (HoldsItsLists false) is left out.
   void HoldStepLists(TCustomForm* Step);
+  // While the handlers of the last step's Next run they may post the held rows; the holds are
+  // back once they return, whatever they did.
   void LetHeldRowsGo();
   void HoldRowsAgain();
+
+  // How a walk ended. Confirmed: it moved on from its last step (that step's Next, a script or a
+  // button closing it with mrYes, a plain form as the last step, mrOk on any step): the held rows
+  // are let go as typed before "WizFinal". Unconfirmed ("Выход", the close box, Escape, Back from
+  // the first step, any other result, a step freed, an exception, the wizard freed): they are
+  // cancelled first. HandedOver: the next step is an MDI child, which the walk does not show
+  // modally; the walk ends there and the rows go to that window as they stand, let go, not dropped.
+  enum class TWalkEnd { Confirmed, Unconfirmed, HandedOver };
 
  protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -76,8 +86,8 @@ class TWiz : public TQORPack {
  private:
   void ReapplyStepCaptions();
   std::int32_t Walk();
-  // Ends the holds of a walk; a walk the user did not confirm leaves none of its rows behind.
-  void SettleHeldRows(bool Confirmed);
+  // Ends the holds of a walk as End says; an unconfirmed walk leaves none of its rows behind.
+  void SettleHeldRows(TWalkEnd End);
   std::vector<TWeakRef> FHeld;
   bool FHeldLetGo = false;
   TAction* FStartAction = nullptr;

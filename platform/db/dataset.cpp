@@ -725,6 +725,18 @@ std::string RowValuesText(TDataSet* DataSet) {
 }
 }  // namespace
 
+void TDataSet::PostAsked() {
+  const int holds = FPostHolds;
+  FPostHolds = 0;
+  try {
+    Post();
+  } catch (...) {
+    FPostHolds = holds;
+    throw;
+  }
+  FPostHolds = holds;
+}
+
 void TDataSet::Post() {
   UpdateRecord();
   if (FState == dsEdit || FState == dsInsert) {

@@ -799,8 +799,11 @@ class TDataSet : public TComponent {
   void Cancel();
   void Delete();
   // A row its owner holds (a wizard, until the user confirms it) is not posted while held: a move
-  // off it, a save key or a script's Post leaves it in edit (silently: EAbort). Holds nest.
+  // off it or a save key leaves it in edit (silently: EAbort). Holds nest.
   void HoldPosts() { ++FPostHolds; }
+  // A post asked for in so many words (a script's Post): a hold keeps what the user types from
+  // reaching the server by a move or a key, never what a script saves on purpose.
+  void PostAsked();
   void ReleasePosts() {
     if (FPostHolds > 0) --FPostHolds;
   }

@@ -205,7 +205,7 @@ void InitDBUnit() {
       .Method("Edit", &TDataSet::Edit)
       .Method("Insert", &TDataSet::Insert)
       .Method("Append", &TDataSet::Append)
-      .Method("Post", &TDataSet::Post)
+      .Method("Post", &TDataSet::PostAsked)
       .Method("Cancel", &TDataSet::Cancel)
       .Method("Delete", &TDataSet::Delete)
       .Method("Refresh", &TDataSet::Refresh)

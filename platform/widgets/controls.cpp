@@ -1491,106 +1491,149 @@ bool TWinControl::DoKeyUpPath(std::uint16_t& Key, TShiftState Shift) {
 }
 
 // --- From the backend ---
-bool TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
-  const std::uint8_t buttons = ButtonsOf(Msg, Shift);
-  const bool press = IsPressMessage(Msg), release = IsReleaseMessage(Msg);
+namespace {
+
+// Press bookkeeping, before anything hears the message: the press made, the release noted, and
+// whether the message goes no further. Stop is true when it goes no further; then Hide is the
+// answer for the native widget (a press that is over or turned away: it must not see it either).
+struct TMouseGate {
+  bool Stop = false;
+  bool Hide = false;
+};
+TMouseGate GateMouse(TWinControl* C, std::uint32_t Msg, std::uint8_t Buttons, bool Press, bool Release) {
   // The rest of a press that is over (a wait interrupted or turned it away): its moves and its
   // release end it, and nothing else.
-  const bool over = !press && PressOver(buttons);
-  if (release) NoteRelease(buttons);
+  const bool over = !Press && PressOver(Buttons);
+  if (Release) NoteRelease(Buttons);
   // A press, a double click or a wheel turn behind a wait or on a disabled control does nothing.
-  if ((press || Msg == WM_MOUSEWHEEL) && TurnedAway(this)) {
-    if (press) NotePress(buttons, true);
-    return true;
+  if ((Press || Msg == WM_MOUSEWHEEL) && TurnedAway(C)) {
+    if (Press) NotePress(Buttons, true);
+    return {true, true};
   }
-  if (press) NotePress(buttons, false);
+  if (Press) NotePress(Buttons, false);
   // Behind a wait a move reaches nothing (a drag, a selection, a handler that would change what the
   // wait asks about); a release ends the press made before the wait without its effect.
-  if (over || TWait::Unheard(this)) {
-    if (release) EndPress(this);
-    return over;
+  if (over || TWait::Unheard(C)) {
+    if (Release) EndPress(C);
+    return {true, over};
   }
-  TPoint screen = ClientToScreen(Point(X, Y));
-  if (Mouse) Mouse->NoteCursorPos(screen);
-  // A drag in progress sees the pointer first; one whose source is behind a wait goes nowhere while
-  // the wait lasts (no target behind it hears of it), and a release ends it without a drop.
-  if (gDrag.Source && TWait::Unheard(gDrag.Source)) {
-    if (release) DragCancel();
-  } else if (gDrag.Source) {
-    if (Msg == WM_MOUSEMOVE) {
-      if (!gDrag.Started) {
-        if (std::abs(screen.X - gDrag.StartPos.X) > gDrag.Threshold ||
-            std::abs(screen.Y - gDrag.StartPos.Y) > gDrag.Threshold)
-          DragStart();
-      }
-      if (gDrag.Started) {
-        DragMoveTo(screen);
-        return false;
-      }
-    } else if ((Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) && gDrag.Started) {
-      // Either button drops: a drag may be begun from code while the right one is held. The
-      // release ends the press it belongs to as well, which dropped and clicks nothing.
-      TControl* captured = gCapture;
-      TWeakRef self(this), capturedRef(captured);
-      DragFinish(true, screen);
-      if (gCapture == captured) gCapture = nullptr;
-      for (const TWeakRef& r : {self, capturedRef})
-        if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
-      return false;
-    } else if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) {
-      DragFinish(false, screen);
-    } else if (Msg == WM_RBUTTONDOWN && gDrag.Started) {
-      DragFinish(false, screen);
-      return false;
+  return {};
+}
+
+// A drag in progress sees the pointer first; one whose source is behind a wait goes nowhere while
+// the wait lasts (no target behind it hears of it), and a release ends it without a drop. True
+// when the drag took the message (nothing else hears it).
+bool RouteMouseToDrag(TWinControl* C, std::uint32_t Msg, TPoint Screen, bool Release) {
+  if (!gDrag.Source) return false;
+  if (TWait::Unheard(gDrag.Source)) {
+    if (Release) DragCancel();
+    return false;
+  }
+  if (Msg == WM_MOUSEMOVE) {
+    if (!gDrag.Started) {
+      if (std::abs(Screen.X - gDrag.StartPos.X) > gDrag.Threshold ||
+          std::abs(Screen.Y - gDrag.StartPos.Y) > gDrag.Threshold)
+        DragStart();
     }
+    if (gDrag.Started) {
+      DragMoveTo(Screen);
+      return true;
+    }
+  } else if ((Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) && gDrag.Started) {
+    // Either button drops: a drag may be begun from code while the right one is held. The
+    // release ends the press it belongs to as well, which dropped and clicks nothing.
+    TControl* captured = gCapture;
+    TWeakRef self(C), capturedRef(captured);
+    DragFinish(true, Screen);
+    if (gCapture == captured) gCapture = nullptr;
+    for (const TWeakRef& r : {self, capturedRef})
+      if (auto* c = static_cast<TControl*>(static_cast<TObject*>(r.Get()))) c->CancelMode();
+    return true;
+  } else if (Msg == WM_LBUTTONUP || Msg == WM_RBUTTONUP) {
+    DragFinish(false, Screen);
+  } else if (Msg == WM_RBUTTONDOWN && gDrag.Started) {
+    DragFinish(false, Screen);
+    return true;
   }
-  if (Msg == WM_MOUSEMOVE && Application) Application->HintMouseMove(screen);
-  TControl* target = this;
-  if (gCapture && gCapture != this && gCapture->FParent == this && !Is<TWinControl>(gCapture)) {
-    target = gCapture;
-  } else if (TControl* child = ControlAtPos(Point(X, Y), false, false)) {
-    target = child;
-  }
-  TWeakRef self(this);
-  if (Msg == WM_MOUSEMOVE && target != FMouseOver) {
-    TControl* old = FMouseOver;
-    FMouseOver = target == this ? nullptr : target;
+  return false;
+}
+
+// The control the pointer message is for: a graphic child holding the capture, else the child
+// under the pointer, else C itself.
+TControl* MouseTarget(TWinControl* C, int X, int Y) {
+  if (gCapture && gCapture != C && gCapture->Parent() == C && !Is<TWinControl>(gCapture)) return gCapture;
+  if (TControl* child = C->ControlAtPos(Point(X, Y), false, false)) return child;
+  return C;
+}
+
+// Hover: the graphic child of C under the pointer (MouseOver, C's own record) hears it enter and
+// leave. False when nothing more is to be done: the pointer left C, or a handler freed C.
+bool TrackHover(TWinControl* C, TControl*& MouseOver, std::uint32_t Msg, TControl* Target) {
+  TWeakRef self(C);
+  if (Msg == WM_MOUSEMOVE && Target != MouseOver) {
+    TControl* old = MouseOver;
+    MouseOver = Target == C ? nullptr : Target;
     if (old) old->Perform(CM_MOUSELEAVE);
     if (!self.Get()) return false;
-    if (FMouseOver) FMouseOver->Perform(CM_MOUSEENTER);
+    if (MouseOver) MouseOver->Perform(CM_MOUSEENTER);
     if (!self.Get()) return false;
   }
   if (Msg == WM_MOUSELEAVE) {
-    if (FMouseOver) {
-      TControl* old = FMouseOver;
-      FMouseOver = nullptr;
-      old->Perform(CM_MOUSELEAVE);
-    }
+    if (TControl* old = std::exchange(MouseOver, nullptr)) old->Perform(CM_MOUSELEAVE);
     return false;
   }
-  int x = X, y = Y;
-  if (target != this) {
-    x -= target->Left();
-    y -= target->Top();
-  }
-  std::intptr_t keys = ShiftStateToKeys(Shift);
-  if (Msg == WM_MOUSEWHEEL) {
-    std::intptr_t w = (keys & 0xFFFF) | (std::intptr_t(std::uint16_t(std::int16_t(WheelDelta))) << 16);
-    target->Perform(Msg, w, MakeLParam(screen.X, screen.Y));
-    return false;
-  }
-  const std::uint64_t released = ReleasesOf(buttons), waits = TWait::Begun();
-  TWeakRef targetRef(target);
-  target->Perform(Msg, keys, MakeLParam(x, y));
-  if (!press && Msg != WM_MOUSEMOVE) return false;
-  // A press (or a move with it) whose handlers opened a wait (a question) ends now, without its
-  // effect: no capture, mode or drag begun by the handlers stays armed, and what the button does
-  // until its release is the rest of a press that is over. The same when its release came
-  // meanwhile (by a nested loop).
-  const bool interrupted = buttons && TWait::Begun() != waits;
-  if (!interrupted && ReleasesOf(buttons) == released) return false;
+  return true;
+}
+
+// The wheel goes to the target as it is, the pointer in screen coordinates.
+void SendWheel(TControl* Target, std::intptr_t Keys, int WheelDelta, TPoint Screen) {
+  std::intptr_t w = (Keys & 0xFFFF) | (std::intptr_t(std::uint16_t(std::int16_t(WheelDelta))) << 16);
+  Target->Perform(WM_MOUSEWHEEL, w, MakeLParam(Screen.X, Screen.Y));
+}
+
+// The message delivered to its target. A press (or a move with it) whose handlers opened a wait
+// (a question) ends now, without its effect: no capture, mode or drag begun by the handlers stays
+// armed, and what the button does until its release is the rest of a press that is over (the
+// answer: the native widget must not see it). The same when its release came meanwhile (by a
+// nested loop).
+bool DeliverMouse(TControl* Target, std::uint32_t Msg, std::intptr_t Keys, int X, int Y, std::uint8_t Buttons,
+                  bool Press) {
+  const std::uint64_t released = ReleasesOf(Buttons), waits = TWait::Begun();
+  TWeakRef targetRef(Target);
+  Target->Perform(Msg, Keys, MakeLParam(X, Y));
+  if (!Press && Msg != WM_MOUSEMOVE) return false;
+  const bool interrupted = Buttons && TWait::Begun() != waits;
+  if (!interrupted && ReleasesOf(Buttons) == released) return false;
   if (auto* t = static_cast<TControl*>(static_cast<TObject*>(targetRef.Get()))) EndPress(t);
   return interrupted;
+}
+
+}  // namespace
+
+// A pointer message from the native widget, in turn: press bookkeeping, a drag in progress, the
+// hint, hover (enter and leave), the wheel, then the message itself. The answer, whether the native
+// widget must not see the message, comes only from the press bookkeeping (a press over or turned
+// away) and from the delivery (a press its handlers interrupted); every other road answers false.
+bool TWinControl::NativeMouse(std::uint32_t Msg, TShiftState Shift, int X, int Y, int WheelDelta) {
+  const std::uint8_t buttons = ButtonsOf(Msg, Shift);
+  const bool press = IsPressMessage(Msg), release = IsReleaseMessage(Msg);
+  if (const TMouseGate gate = GateMouse(this, Msg, buttons, press, release); gate.Stop) return gate.Hide;
+  const TPoint screen = ClientToScreen(Point(X, Y));
+  if (Mouse) Mouse->NoteCursorPos(screen);
+  if (RouteMouseToDrag(this, Msg, screen, release)) return false;
+  if (Msg == WM_MOUSEMOVE && Application) Application->HintMouseMove(screen);
+  TControl* target = MouseTarget(this, X, Y);
+  if (!TrackHover(this, FMouseOver, Msg, target)) return false;
+  const std::intptr_t keys = ShiftStateToKeys(Shift);
+  if (Msg == WM_MOUSEWHEEL) {
+    SendWheel(target, keys, WheelDelta, screen);
+    return false;
+  }
+  if (target != this) {
+    X -= target->Left();
+    Y -= target->Top();
+  }
+  return DeliverMouse(target, Msg, keys, X, Y, buttons, press);
 }
 
 void TWinControl::NativeFocusIn() {

@@ -182,19 +182,26 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   EXPECT_EQ(ds->State(), dsBrowse);
   EXPECT_EQ(Count("name = 'Проба-29 вставлен'"), 1);
 
-  // The second pasted row has a blank name: the paste stops with the server's message, the first
-  // row posted, the refused one left in insert, batch mode and the controls back as they were.
+  // The second of three pasted rows has a blank name: the paste stops with the server's message
+  // and words naming the rows that went in and those that did not; the first row posted, the
+  // refused one not left in insert, the third never begun; batch mode and the controls back.
   const std::string titles = copied.substr(0, copied.find("\r\n") + 2);
   const std::string row = copied.substr(titles.size());
-  std::string first = row, second = row;
+  std::string first = row, second = row, third = row;
   first.replace(first.find("Проба-29 вставлен"), std::string("Проба-29 вставлен").size(), "Проба-29 первый");
   second.replace(second.find("Проба-29 вставлен"), std::string("Проба-29 вставлен").size(), " ");
-  Clipboard()->SetAsText(titles + first + second);
+  third.replace(third.find("Проба-29 вставлен"), std::string("Проба-29 вставлен").size(), "Проба-29 третий");
+  Clipboard()->SetAsText(titles + first + second + third);
+  const int rows = ds->RecordCount();
   const std::string error = ErrorOf<Exception>([&] { grid->PasteFromClipboard({}); });
   EXPECT_NE(error.find("Не задано наименование клиента"), std::string::npos) << error;
+  EXPECT_NE(error.find("Вставка остановлена на строке 2 из 3: вставлена строка 1; не вставлены строки 2–3."),
+            std::string::npos)
+      << error;
   EXPECT_EQ(Count("name = 'Проба-29 первый'"), 1);
-  EXPECT_EQ(ds->State(), dsInsert);
-  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), " ");
+  EXPECT_EQ(Count("name = 'Проба-29 третий'"), 0);
+  EXPECT_EQ(ds->State(), dsBrowse) << "the refused row stayed half-made";
+  EXPECT_EQ(ds->RecordCount(), rows + 1);
   EXPECT_FALSE(ds->ControlsDisabled());
   IPtr<IBatchUpdateControl> batch;
   if (GetIntfEx(ds, batch) && batch) {
@@ -206,7 +213,6 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
   ASSERT_FALSE(img.isNull());
   std::filesystem::create_directories("grabs");
   img.save("grabs/clients.png");
-  ds->Cancel();
 }
 
 // A row the server refuses in its own words (another session holds it past the list connection's

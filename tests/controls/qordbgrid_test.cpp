@@ -690,12 +690,53 @@ TEST_F(DBGridTest, PasteRowsFromAnotherGrid) {
     if (++posts == 2) throw EDatabaseError("Строка отклонена: " + ds->FieldByName("NAME")->AsString());
   });
   Clipboard()->SetAsText(copied + "9\tТретий\t1\t\t\t\t\r\n");
-  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Grid->PasteFromClipboard({}); }), "Строка отклонена: Клиент 2");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Grid->PasteFromClipboard({}); }),
+            "Строка отклонена: Клиент 2\nВставка остановлена на строке 2 из 3: вставлена строка 1; не вставлены "
+            "строки 2–3.");
   EXPECT_EQ(DS->RecordCount(), 5);
-  EXPECT_EQ(DS->State(), dsInsert);
+  EXPECT_EQ(DS->State(), dsBrowse) << "the refused row was left in insert";
   EXPECT_FALSE(DS->ControlsDisabled());
-  DS->Cancel();
   DS->BeforePost = TDataSetNotifyEvent();
+}
+
+// A row refused in the middle of a paste (the program's own check, as the client book's "no name"
+// is) stops it: the rows before it are in, the refused one is not left half-made in insert, the
+// rows after it are not pasted, and the words say so; a check that aborts silently is told too.
+// A trailing blank line begins no row.
+TEST_F(DBGridTest, ARefusedMiddleRowStopsThePasteWithWordsAndATrailingBlankLineAddsNoRow) {
+  Open(2);
+  int posted = 0;
+  bool silent = false;
+  DS->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet* ds) {
+    if (ds->FieldByName("NAME")->AsString().empty()) {
+      if (silent) Abort();
+      throw EDatabaseError("Не задано наименование клиента");
+    }
+  });
+  DS->AfterPost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { ++posted; });
+  Clipboard()->SetAsText("31\tСредний 1\r\n32\t\r\n33\tСредний 3\r\n");
+  EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Grid->PasteFromClipboard({}); }),
+            "Не задано наименование клиента\nВставка остановлена на строке 2 из 3: вставлена строка 1; не "
+            "вставлены строки 2–3.");
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(DS->RecordCount(), 3);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  silent = true;
+  Clipboard()->SetAsText("41\t\r\n42\tПосле\r\n");
+  EXPECT_EQ(ErrorOf<Exception>([&] { Grid->PasteFromClipboard({}); }),
+            "Вставка остановлена на строке 1 из 2: ни одна строка не вставлена; не вставлены строки 1–2.");
+  EXPECT_EQ(posted, 1);
+  EXPECT_EQ(DS->RecordCount(), 3);
+  EXPECT_EQ(DS->State(), dsBrowse);
+  EXPECT_FALSE(DS->ControlsDisabled());
+
+  Clipboard()->SetAsText("51\tХвост 1\r\n52\tХвост 2\r\n\r\n");
+  Grid->PasteFromClipboard({});
+  EXPECT_EQ(posted, 3);
+  EXPECT_EQ(DS->RecordCount(), 5);
+  EXPECT_EQ(DS->State(), dsBrowse) << "a row was begun for the blank line";
+  DS->Last();
+  EXPECT_EQ(DS->FieldByName("NAME")->AsString(), "Хвост 2");
 }
 
 // The rows of a pasted table, whichever line ends the program that copied them wrote (CR LF, LF,
@@ -723,7 +764,11 @@ TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
       {"1\tТруба\tшт\r\n2\t\"\r\n3\t\"\tм\r\n", {{"1", "Труба", "шт"}, {"2", "\""}, {"3", "\"", "м"}}},
       // Inch marks, alone and closing a lone opening quote of an earlier row.
       {"1\tТруба 1/2\"\t\r\n2\tТруба 3/4\"\t\r\n", {{"1", "Труба 1/2\"", ""}, {"2", "Труба 3/4\"", ""}}},
-      {"1\t\"Труба\t\r\n2\tТруба 1/2\"\t\r\n", {{"1", "\"Труба", ""}, {"2", "Труба 1/2\"", ""}}},
+      // A lone opening quote closed by an inch mark of a later row is a spreadsheet's quoting of
+      // one row as it stands: it reads so, whatever the widths of the plain lines.
+      {"1\t\"Труба\t\r\n2\tТруба 1/2\"\t\r\n", {{"1", "Труба\t\r\n2\tТруба 1/2", ""}}},
+      // A lone opening quote with a ditto mark below it: between them lie a tab and a line end.
+      {"1\t\"Ромашка\t\r\n2\t\"\t\r\n", {{"1", "\"Ромашка", ""}, {"2", "\"", ""}}},
       {"1\tТруба 1/2\"\t\"a\r\nb\"\r\n", {{"1", "Труба 1/2\"", "\"a"}, {"b\""}}},
       // Quotes that would leave the rows of unequal width.
       {"\"a\r\nb\"\tx\r\nc\r\n", {{"\"a"}, {"b\"", "x"}, {"c"}}},
@@ -739,6 +784,24 @@ TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
        {{"7", "Улица,\r\nдом 1", "ООО \"Ромашка\""}, {"8", "Восьмой", ""}}},
       {"1\t\"ООО \"\"Ромашка\"\"\"\r\n", {{"1", "ООО \"Ромашка\""}}},
       {"\"a\tb\"\tc\r\n", {{"a\tb", "c"}}},
+      // Spreadsheet quoting whatever the widths of the plain lines: a cell whose tabs make its two
+      // plain lines as wide as a row (LibreOffice's own copy, CR LF and LF); one column of cells
+      // with a line break; CR alone ending the lines and breaking a cell; a cell ending in a tab;
+      // a cell of tabs around a line break in the grid's own copy (each row ended by a tab).
+      {"\"Ячейка\tс табом\r\nи строкой\"\tП-G1\r\n", {{"Ячейка\tс табом\r\nи строкой", "П-G1"}}},
+      {"Первая\tП-G3\n\"Ячейка\tс табом\nи строкой\"\tП-G4\n",
+       {{"Первая", "П-G3"}, {"Ячейка\tс табом\nи строкой", "П-G4"}}},
+      {"\"a\r\nb\"\r\nc\r\n", {{"a\r\nb"}, {"c"}}},
+      {"7\t\"Улица,\rдом 1\"\r8\tВосьмой\r", {{"7", "Улица,\rдом 1"}, {"8", "Восьмой"}}},
+      {"a\t\"b\rc\"\rd\te\r", {{"a", "b\rc"}, {"d", "e"}}},
+      {"\"x\ty\rz\"\tw\r", {{"x\ty\rz", "w"}}},
+      {"1\t\"конец\t\"\t\r\n2\tx\t\r\n", {{"1", "конец\t", ""}, {"2", "x", ""}}},
+      {"1\t\"a\t\tb\r\nc\"\t\r\n", {{"1", "a\t\tb\r\nc", ""}}},
+      // Blank lines at the end add no row, whatever the line ends; one in the middle is a row.
+      {"Хвост 1\tП-F1\r\nХвост 2\tП-F2\r\n\r\n", {{"Хвост 1", "П-F1"}, {"Хвост 2", "П-F2"}}},
+      {"Хвост\tП\n\n\n", {{"Хвост", "П"}}},
+      {"Хвост\tП\r\r", {{"Хвост", "П"}}},
+      {"Один\r\n\r\n", {{"Один"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -797,6 +860,54 @@ TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
     EXPECT_EQ(DS->RecordCount(), int(2 * names.size())) << Clipboard()->AsText();
     EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name) << Clipboard()->AsText();
     DS->Cancel();
+  }
+}
+
+// The grid's own copy pastes back to the same rows for a single odd cell in an otherwise ordinary
+// list, where nothing else keeps the plain lines ragged: tabs before and after a line break, as
+// many as make both plain lines as wide as a row (CR LF, LF, CR alone), a line broken by CR alone,
+// a cell that ends or begins with a tab, a spreadsheet's cell of a tab and a line break.
+TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
+  Open(1);
+  const int columns = Grid->Columns()->Count();
+  const int k = Col("NAME")->Index();
+  auto tabs = [](int N) { return std::string(std::size_t(N), '\t'); };
+  const std::vector<std::string> odd = {
+      "Я" + tabs(columns - k) + "д\r\nп" + tabs(k) + "к",
+      "Я" + tabs(columns - k) + "д\nп" + tabs(k) + "к",
+      "Я" + tabs(columns - k) + "д\rп" + tabs(k) + "к",
+      "Первая\rвторая",
+      "конец\t",
+      "\tначало",
+      "Я\tс табом\r\nи строкой",
+  };
+  for (const std::string& name : odd) {
+    SCOPED_TRACE(name);
+    Fill(0);
+    DS->BeforePost = TDataSetNotifyEvent();
+    const std::vector<std::string> names = {"Обычный 1", "Обычный 2", name, "Обычный 4"};
+    for (std::size_t i = 0; i < names.size(); ++i)
+      DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
+                           Variant(0)});
+    DS->First();
+    qor::testing::ProcessEvents();
+    Grid->CopyToClipboard(true, true, false, '.');
+    const std::string copied = Clipboard()->AsText();
+    const auto rows = PastedRows(copied);
+    ASSERT_EQ(rows.size(), names.size() + 1) << copied;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(rows[i + 1].size(), std::size_t(columns + 1)) << copied;
+      EXPECT_EQ(rows[i + 1][std::size_t(k)], names[i]);
+    }
+    Grid->PasteFromClipboard({});
+    ASSERT_EQ(DS->RecordCount(), int(2 * names.size()));
+    EXPECT_EQ(DS->State(), dsBrowse);
+    DS->First();
+    DS->MoveBy(int(names.size()));
+    for (const std::string& n : names) {
+      EXPECT_EQ(DS->FieldByName("NAME")->AsString(), n);
+      DS->Next();
+    }
   }
 }
 

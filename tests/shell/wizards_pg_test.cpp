@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,12 +15,14 @@
 #include "platform/db/db.h"
 #include "platform/widgets/comctrls.h"
 #include "platform/widgets/menus.h"
+#include "platform/widgets/stdctrls.h"
 #include "shell/qorclnfr.h"
 #include "shell/qorgridfr.h"
 #include "shell/qorwizf.h"
 #include "shell/qorwizrepdm.h"
 #include "shell/qorwiztreef.h"
 #include "tests/shell/pgbrowserbase.h"
+#include "tests/shell/savestep.h"
 
 namespace qor {
 namespace {
@@ -469,6 +472,108 @@ TEST_F(PgDemoWizards, ARowBegunInsideAStepReachesNobodyAndExitOrTheCloseBoxLeave
   list->FieldByName("DEPTID")->SetAsInteger(3);
   list->Post();
   EXPECT_EQ(EmployeesNamed(name), "1");
+}
+
+// Every road of ending a walk, counted on the server: a wizard whose first step shows the
+// employees' list, where the user begins a row, and whose last step shows the row as a record;
+// "WizFinal" saves what the walk left in edit, as a final step does. A road that moves on from the
+// last step (its Next, a script's mrYes there, a button whose result is mrYes) adds the employee
+// once the walk is over; "Выход", the close box and Escape add nobody. Nothing reaches the server
+// before the walk's end (a second connection counts at the last step). A step's own script that
+// saves the list (its "NextMIClick" posting) saves it then, and "Выход" afterwards keeps it.
+TEST_F(PgDemoWizards, EveryRoadOfEndingAWalkIsCountedOnTheServer) {
+  const std::string prefix = "Дорога мастера ";
+  test::TAtEnd cleanup{[this, prefix] { Exec("DELETE FROM employees WHERE fullname LIKE '" + prefix + "%'"); }};
+  TClientForm* f = OpenBook("Сотрудники");
+  ASSERT_NE(f, nullptr);
+  auto* employees = Cast<TGridFrame>(testing::FindControl(BrowForm, "EmployeesGrid"));
+  ASSERT_NE(employees, nullptr);
+  TDataSource* source = employees->DBGrid->DataSource();
+  TDataSet* list = source->DataSet();
+  ASSERT_EQ(list->State(), dsBrowse);
+  struct TRoad {
+    const char* name;
+    int added;
+    std::function<void(TWizForm*, TQORDBRecGrid*)> take;
+  };
+  std::string question;
+  auto yes = [&] { AnswerBox(question, mrYes); };
+  const std::vector<TRoad> roads = {
+      {"Далее", 1, [](TWizForm* m, TQORDBRecGrid*) { testing::Click(m->OkSpeedBtn); }},
+      {"сценарий mrYes", 1, [](TWizForm* m, TQORDBRecGrid*) { m->SetModalResult(mrYes); }},
+      {"кнопка mrYes", 1,
+       [](TWizForm* m, TQORDBRecGrid*) {
+         auto* b = New<TButton>(m);
+         b->SetParent(m->ButtomPanel);
+         b->SetModalResult(mrYes);
+         testing::Click(b);
+       }},
+      {"Выход", 0, [&](TWizForm* m, TQORDBRecGrid*) { yes(); testing::Click(m->CancelSpeedBtn); }},
+      {"кнопка закрытия окна", 0, [&](TWizForm* m, TQORDBRecGrid*) { yes(); m->NativeClose(); }},
+      {"Escape", 0,
+       [&](TWizForm*, TQORDBRecGrid* g) {
+         g->SetFocus();
+         yes();
+         testing::PressKey(g, VK_ESCAPE);
+       }},
+      {"сценарий шага сохраняет, затем Выход", 1, [&](TWizForm* m, TQORDBRecGrid*) { yes(); testing::Click(m->CancelSpeedBtn); }},
+  };
+  for (std::size_t r = 0; r < roads.size(); ++r) {
+    const TRoad& road = roads[r];
+    SCOPED_TRACE(road.name);
+    const std::string name = prefix + std::to_string(r + 1);
+    auto* wiz = New<TWiz>(f);
+    wiz->SetCaption("Приём по дороге " + std::to_string(r + 1));
+    auto* listStep = New<TWizForm>(wiz);
+    listStep->SetWizCaption("Список");
+    auto* grid = New<TQORDBGrid>(listStep);
+    grid->SetParent(listStep->ClientPanel);
+    grid->SetAlign(alClient);
+    grid->SetDataSource(source);
+    auto* last = New<TWizForm>(wiz);
+    last->SetWizCaption("Проверка");
+    auto* check = New<TQORDBRecGrid>(last);
+    check->SetParent(last->ClientPanel);
+    check->SetAlign(alClient);
+    check->SetDataSource(source);
+    check->SetReadOnly(true);
+    ASSERT_NE(test::SaveStep(wiz, "WizFinal", list), nullptr);
+    if (std::string(road.name).rfind("сценарий шага", 0) == 0) {
+      ASSERT_NE(test::SaveStep(listStep, "NextMIClick", list), nullptr);
+    }
+    const std::string before = Employees();
+    std::string atLast;
+    question.clear();
+    testing::AnswerModal([&](TCustomForm* m) {
+      ASSERT_EQ(m, listStep) << testing::DescribeForm(m);
+      grid->SetFocus();
+      testing::PressKey(grid, VK_INSERT);
+      testing::ProcessEvents();
+      ASSERT_EQ(list->State(), dsInsert);
+      list->FieldByName("FULLNAME")->SetAsString(name);
+      list->FieldByName("DEPTID")->SetAsInteger(3);
+      testing::Click(listStep->OkSpeedBtn);
+    });
+    testing::AnswerModal([&](TCustomForm* m) {
+      ASSERT_EQ(m, last) << testing::DescribeForm(m);
+      atLast = Employees();
+      road.take(last, check);
+    });
+    wiz->StartAction()->Execute();
+    testing::ProcessEvents();
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    const bool scriptSaved = std::string(road.name).rfind("сценарий шага", 0) == 0;
+    EXPECT_EQ(atLast, scriptSaved ? std::to_string(std::stoi(before) + 1) : before)
+        << "what reached the server before the walk's end";
+    EXPECT_EQ(EmployeesNamed(name), std::to_string(road.added));
+    EXPECT_EQ(Employees(), std::to_string(std::stoi(before) + road.added));
+    if (road.added == 0) {
+      EXPECT_NE(question.find("Закрыть окно?"), std::string::npos) << question;
+    }
+    EXPECT_EQ(list->State(), dsBrowse);
+    EXPECT_FALSE(list->PostsHeld());
+    wiz->Free();
+  }
 }
 
 // "Печать отчётов объекта" in the counterparties' view: filed under "Печать" (a menu item, no

@@ -30,6 +30,7 @@
 #include "shell/qorwizf.h"
 #include "shell/qorwizrepdm.h"
 #include "shell/qorwiztreef.h"
+#include "tests/shell/savestep.h"
 #include "tests/testing/handlers.h"
 
 namespace qor {
@@ -639,6 +640,240 @@ TEST_F(Wizards, TreeStepsChooseTheirFirstNodeAfterTheRunAndHideGridEditors) {
   wiz->AcceptIt(nullptr);
   EXPECT_NE(other->Selected(), otherSecond);
   EXPECT_EQ(other->Selected(), other->Items()->GetFirstNode());
+}
+
+}  // namespace
+}  // namespace qor
+
+namespace qor {
+namespace {
+
+// Every road by which a walk ends, with the rows the user typed counted. Each of the two steps has
+// its own list (one saved row each) and the user begins a row on each step shown. Roads that move
+// on from the last step (its Next, a script's mrYes or mrOk there, a button whose result is mrYes)
+// confirm: "WizFinal" finds both rows as typed, in insert (not yet among the records), and posts
+// them. Roads that do not
+// ("Выход", the close box, Escape, Back from the first step, an unknown result, an exception, the
+// wizard freed) leave both lists as they were, and nothing was posted before "WizFinal". A step
+// shown as an MDI child ends the walk and keeps the rows as typed, none posted or dropped.
+TEST_F(Wizards, EveryRoadOfEndingAWalkDecidesWhatBecomesOfTheTypedRows) {
+  enum TEnd { Confirmed, Unconfirmed, Kept };
+  struct TRoad {
+    const char* name;
+    int lastShown;  // the step (0 or 1) on which the road is taken
+    TEnd end;
+    std::function<void(TWizForm*)> take;
+  };
+  bool raise = false;
+  TWiz* freeMe = nullptr;
+  auto yes = [](std::function<void()> Act) {
+    testing::AnswerModalResult(mrYes);
+    Act();
+  };
+  const std::vector<TRoad> roads = {
+      {"Далее на последнем шаге", 1, Confirmed, [](TWizForm* m) { testing::Click(m->OkSpeedBtn); }},
+      {"сценарий: mrYes на последнем шаге", 1, Confirmed, [](TWizForm* m) { m->SetModalResult(mrYes); }},
+      {"сценарий: mrOk на последнем шаге", 1, Confirmed, [](TWizForm* m) { m->SetModalResult(mrOk); }},
+      {"кнопка с результатом mrYes", 1, Confirmed,
+       [](TWizForm* m) {
+         auto* b = New<TButton>(m);
+         b->SetParent(m->ButtomPanel);
+         b->SetModalResult(mrYes);
+         testing::Click(b);
+       }},
+      {"«Выход»", 1, Unconfirmed, [&](TWizForm* m) { yes([m] { testing::Click(m->CancelSpeedBtn); }); }},
+      {"«Выход» на первом шаге", 0, Unconfirmed, [&](TWizForm* m) { yes([m] { testing::Click(m->CancelSpeedBtn); }); }},
+      {"кнопка закрытия окна", 1, Unconfirmed, [&](TWizForm* m) { yes([m] { m->NativeClose(); }); }},
+      {"Escape в списке", 1, Unconfirmed,
+       [&](TWizForm* m) {
+         auto* grid = Cast<TQORDBRecGrid>(testing::FindControl(m, "Grid"));
+         ASSERT_NE(grid, nullptr);
+         grid->SetFocus();
+         yes([grid] { testing::PressKey(grid, VK_ESCAPE); });
+       }},
+      {"«Назад» на первом шаге", 0, Unconfirmed, [](TWizForm* m) { m->SetModalResult(mrNo); }},
+      {"иной результат (mrAbort) на последнем шаге", 1, Unconfirmed, [](TWizForm* m) { m->SetModalResult(mrAbort); }},
+      {"исключение при выборе следующего шага", 0, Unconfirmed,
+       [&](TWizForm* m) {
+         testing::Click(m->OkSpeedBtn);
+         raise = true;  // the walk's own look for the next step raises
+       }},
+      {"мастер освобождён на последнем шаге", 1, Unconfirmed, [&](TWizForm*) { FreeAndNil(freeMe); }},
+      {"следующий шаг — окно MDI", 0, Kept, [](TWizForm* m) { testing::Click(m->OkSpeedBtn); }},
+  };
+  for (const TRoad& road : roads) {
+    SCOPED_TRACE(road.name);
+    raise = false;
+    // The lists outlive the wizard: a road frees it.
+    TMemDataSet* lists[2];
+    int posts[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+      lists[i] = New<TMemDataSet>(Host);
+      lists[i]->FieldDefs()->Add("NAME", ftString, 40);
+      lists[i]->CreateDataSet();
+      lists[i]->AppendRowValues({Variant("Сохранённая")});
+      lists[i]->AfterPost = Handler<TDataSetNotifyEvent>([&posts, i](TDataSet*) { ++posts[i]; });
+    }
+    TWiz* wiz = MakeWizard("Мастер", {"Первый", "Второй"});
+    freeMe = wiz;
+    for (int i = 0; i < 2; ++i) {
+      TWizForm* step = Step(wiz, i);
+      auto* source = New<TDataSource>(step);
+      source->SetDataSet(lists[i]);
+      auto* grid = New<TQORDBRecGrid>(step);
+      grid->SetName("Grid");
+      grid->SetParent(step->ClientPanel);
+      grid->SetAlign(alClient);
+      grid->SetDataSource(source);
+      TMemDataSet* list = lists[i];
+      // What the user types on the step: a row of its own.
+      step->OnFormShow = Handler<TNotifyEvent>([list, i](TObject*) {
+        list->Append();
+        list->FieldByName("NAME")->SetAsString("Набранная " + std::to_string(i + 1));
+      });
+      step->OnGetWizEnabled = Handler<TAcceptEvent>([&raise](TObject*, bool&) {
+        if (raise) throw Exception("проверка шага не удалась");
+      });
+    }
+    if (road.end == Kept) Step(wiz, 1)->SetFormStyle(fsMDIChild);
+    // What "WizFinal" finds, then it posts what is in edit, as a final step does.
+    std::vector<std::string> atFinal;
+    int postsBeforeFinal = -1;
+    NamedStep(wiz, "WizFinal", [&] {
+      postsBeforeFinal = posts[0] + posts[1];
+      for (TMemDataSet* list : lists) {
+        atFinal.push_back(std::string(list->State() == dsInsert ? "insert " : list->State() == dsBrowse ? "browse " : "? ") +
+                          std::to_string(list->RecordCount()));
+        if (list->State() == dsInsert) list->Post();
+      }
+      return 0;
+    });
+    if (road.lastShown == 1) Press(&TWizForm::OkSpeedBtn);
+    testing::AnswerModal([&](TCustomForm* m) { road.take(static_cast<TWizForm*>(m)); });
+    std::string raised;
+    try {
+      wiz->AcceptIt(nullptr);
+    } catch (const Exception& e) {
+      raised = e.Message();
+    }
+    EXPECT_EQ(testing::PendingAnswers(), 0);
+    const bool ranFinal = postsBeforeFinal >= 0;
+    const bool shownSecond = road.lastShown == 1;
+    switch (road.end) {
+      case Confirmed:
+        EXPECT_EQ(postsBeforeFinal, 0) << "a row reached the server before the walk ended";
+        EXPECT_EQ(atFinal, (std::vector<std::string>{"insert 1", "insert 1"}));
+        EXPECT_EQ(posts[0] + posts[1], 2);
+        break;
+      case Unconfirmed:
+        if (ranFinal) {
+          EXPECT_EQ(postsBeforeFinal, 0);
+          EXPECT_EQ(atFinal, (std::vector<std::string>{"browse 1", "browse 1"}));
+        }
+        EXPECT_EQ(posts[0] + posts[1], 0);
+        for (TMemDataSet* list : lists) {
+          EXPECT_EQ(list->State(), dsBrowse);
+          EXPECT_EQ(list->RecordCount(), 1);
+        }
+        break;
+      case Kept:
+        EXPECT_EQ(atFinal, (std::vector<std::string>{"insert 1", "browse 1"}));
+        break;
+    }
+    EXPECT_EQ(raised.empty(), std::string(road.name).find("исключение") == std::string::npos) << raised;
+    (void)shownSecond;
+    // Nothing stays held: every list saves again.
+    for (TMemDataSet* list : lists) {
+      EXPECT_FALSE(list->PostsHeld());
+      if (list->State() != dsBrowse) list->Cancel();
+      list->Append();
+      list->FieldByName("NAME")->SetAsString("Потом");
+      list->Post();
+      EXPECT_EQ(list->State(), dsBrowse);
+    }
+    if (freeMe) FreeAndNil(freeMe);
+    for (TMemDataSet* list : lists) list->Free();
+  }
+}
+
+// A step's script that saves its own list saves it, held or not (the hold keeps the user's typing
+// from the server, not a script's deliberate Post): the first step's "NextMIClick" posts the row
+// the user typed there; the row typed on the second step stays held and goes with "Выход".
+TEST_F(Wizards, AStepsScriptThatPostsItsListPostsIt) {
+  TWiz* wiz = MakeWizard("Мастер", {"Первый", "Второй"});
+  auto* list = New<TMemDataSet>(Host);
+  list->FieldDefs()->Add("NAME", ftString, 40);
+  list->CreateDataSet();
+  int posts = 0;
+  list->AfterPost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { ++posts; });
+  for (int i = 0; i < 2; ++i) {
+    TWizForm* step = Step(wiz, i);
+    auto* source = New<TDataSource>(step);
+    source->SetDataSet(list);
+    auto* grid = New<TQORDBRecGrid>(step);
+    grid->SetParent(step->ClientPanel);
+    grid->SetDataSource(source);
+  }
+  ASSERT_NE(test::SaveStep(Step(wiz, 0), "NextMIClick", list), nullptr);
+  std::vector<std::string> seen;
+  testing::AnswerModal([&](TCustomForm* m) {
+    list->Append();
+    list->FieldByName("NAME")->SetAsString("Ключ нужен сейчас");
+    EXPECT_THROW(list->Next(), EAbort) << "a move off the row is held";
+    seen.push_back(std::to_string(posts) + (list->State() == dsInsert ? " insert" : " browse"));
+    testing::Click(static_cast<TWizForm*>(m)->OkSpeedBtn);
+  });
+  testing::AnswerModal([&](TCustomForm* m) {
+    seen.push_back(std::to_string(posts) + (list->State() == dsInsert ? " insert" : " browse"));
+    list->Append();
+    list->FieldByName("NAME")->SetAsString("Набранная");
+    testing::AnswerModalResult(mrYes);
+    testing::Click(static_cast<TWizForm*>(m)->CancelSpeedBtn);
+  });
+  wiz->AcceptIt(nullptr);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0 insert", "1 browse"})) << "the script's Post was held";
+  EXPECT_EQ(posts, 1);
+  EXPECT_EQ(list->RecordCount(), 1) << "the typed row outlived \"Выход\"";
+  EXPECT_EQ(Errors, std::vector<std::string>{});
+  list->Free();
+}
+
+// Rows pasted into a list the walk holds: the first pasted row stays in insert as typed, to be
+// saved with the walk; the rows after it have no place and the words say so; nothing is posted.
+TEST_F(Wizards, APasteIntoAHeldListKeepsOneRowAndTellsOfTheRest) {
+  TWiz* wiz = MakeWizard("Мастер", {"Список"});
+  auto* list = New<TMemDataSet>(Host);
+  list->FieldDefs()->Add("NAME", ftString, 40);
+  list->CreateDataSet();
+  int posts = 0;
+  list->AfterPost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { ++posts; });
+  TWizForm* step = Step(wiz, 0);
+  auto* source = New<TDataSource>(step);
+  source->SetDataSet(list);
+  auto* grid = New<TQORDBGrid>(step);
+  grid->SetParent(step->ClientPanel);
+  grid->SetAlign(alClient);
+  grid->SetDataSource(source);
+  std::string told;
+  testing::AnswerModal([&](TCustomForm* m) {
+    Clipboard()->SetAsText("Первая\t\r\nВторая\t\r\nТретья\t\r\n");
+    try {
+      grid->PasteFromClipboard({});
+    } catch (const Exception& e) {
+      told = e.Message();
+    }
+    EXPECT_EQ(list->State(), dsInsert);
+    EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Первая");
+    testing::AnswerModalResult(mrYes);
+    testing::Click(static_cast<TWizForm*>(m)->CancelSpeedBtn);
+  });
+  wiz->AcceptIt(nullptr);
+  EXPECT_EQ(told,
+            "Список сохраняется по окончании мастера и принимает одну новую строку: строка 1 ждёт его окончания; не "
+            "вставлены строки 2–3.");
+  EXPECT_EQ(posts, 0);
+  EXPECT_EQ(list->RecordCount(), 0) << "\"Выход\" left the pasted row";
+  list->Free();
 }
 
 }  // namespace
