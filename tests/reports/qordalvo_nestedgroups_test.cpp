@@ -536,7 +536,9 @@ TEST(NestedGroups, AStatementNamingACalculatedColumnRunsWithItsValueForTheRow) {
 // over a table bound to a level as without one.
 TEST(NestedGroups, FieldValReadsTheRecordTheRowIsAbout) {
   const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,buy,Anna"};
-  const std::string body = " -CalcField F string \"FieldVal('NAME')\" ForAllRow -Width @.F 5";
+  for (const char* kind : {" ForAllRow", "", " AfterAll"}) {
+  SCOPED_TRACE(kind);
+  const std::string body = std::string(" -CalcField F string \"FieldVal('NAME')\"") + kind + " -Width @.F 5";
   const std::vector<std::string> rows = {"x buy Ivan Ivan", "xb1 Ivan", "xb2 Ivan", "x sell Olga Olga", "xs1 Olga",
                                          "y buy Anna Anna", "yb1 Anna"};
   RunCases({{"no statement names a column", RegionScript(mains, "1") + " -GroupBy A.KIND" + body, rows, {}},
@@ -547,6 +549,7 @@ TEST(NestedGroups, FieldValReadsTheRecordTheRowIsAbout) {
              RegionScript(mains, "1", "[?ColVal(VarVal('QN'))]") +
                  " -Def \"QN,@.Q\" -CalcField Q string \"ColVal('KIND')\" -Hide @.Q -GroupBy A.KIND" + body,
              rows, {}}});
+  }
   const std::string key = " -CalcField G string \"FieldVal('KIND')\" ForAllRow -Hide @.G -GroupBy @.G"
                           " Head Showing Off Texts \"Вид: [*@.G]\" \"\"";
   const std::vector<const char*> kinds = {"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna"};

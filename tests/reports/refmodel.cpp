@@ -41,6 +41,7 @@ struct TRowOf {
   bool Main = true;
   int M = -1;  // the main record it is about (-1: the one row of an empty main source)
   std::string V;
+  std::string W;  // a row of the second nested table (C): its value
   // Packed: the main records that joined the row (M the first) and the nested rows' values.
   std::vector<int> Mains;
   std::vector<std::string> Vs;
@@ -85,7 +86,7 @@ class TModel {
   // A key's value at a row: what its column holds there (nothing for a main key on a nested row,
   // a nested key on a main row).
   TText KeyAt(TKey k, const TRowOf& r) const {
-    if (NestedKey(k)) return r.Main ? TText{} : TText{r.V};
+    if (NestedKey(k)) return r.Main || !r.W.empty() ? TText{} : TText{r.V};
     const TMain* m = MainOf(r);
     if (!r.Main || !m) return {};
     return k == kyR ? m->R : m->K;
@@ -193,7 +194,7 @@ class TModel {
       ReadAt.back().insert(ReadAt.back().end(), reads.begin(), reads.end());
       if (starts) {
         if (m > 0) ReadAt.emplace_back();
-        Rows.push_back({true, static_cast<int>(m), {}, {}, {}});
+        Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}});
       }
       Rows.back().Mains.push_back(static_cast<int>(m));
       for (; BAt < BTable.size() && Belongs(BTable[BAt], main); ++BAt) Rows.back().Vs.push_back(BTable[BAt].V);
@@ -212,9 +213,15 @@ class TModel {
     for (std::size_t m = 0; m < C.Mains.size(); ++m) {
       const TMain& main = C.Mains[m];
       std::vector<std::string> reads;
-      Rows.push_back({true, static_cast<int>(m), {}, {}, {}});
+      Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}});
       const auto read = [&] { ReadB(main, reads); };
       if (C.BRefresh == PerRecord) read();
+      // The second nested table, linked by id, read per record: the record's rows of C.
+      std::vector<std::string> cRows;
+      if (C.HasC) {
+        reads.push_back("c id=" + std::to_string(main.Id));
+        cRows = main.C;
+      }
       if (m == 0 && C.HasO) reads.push_back("o id=" + std::to_string(main.Id));
       if (C.BRefresh >= 0) {
         const int level = m == 0 ? 0 : KeyLevel(Rows.size() - 1);
@@ -222,7 +229,11 @@ class TModel {
       }
       ReadAt.push_back(reads);
       for (; BAt < BTable.size() && Belongs(BTable[BAt], main); ++BAt) {
-        Rows.push_back({false, static_cast<int>(m), BTable[BAt].V, {}, {}});
+        Rows.push_back({false, static_cast<int>(m), BTable[BAt].V, {}, {}, {}});
+        ReadAt.emplace_back();
+      }
+      for (const std::string& w : cRows) {
+        Rows.push_back({false, static_cast<int>(m), {}, w, {}, {}});
         ReadAt.emplace_back();
       }
     }
@@ -327,7 +338,7 @@ class TModel {
       if (!Empty()) {
         if (!hidden) {
           const TMain& m = *MainOf(r);
-          std::string s = C.Packing ? std::to_string(IdSum(r)) + " " + Joined(r) : (r.Main ? m.Name : std::string()) + " " + r.V;
+          std::string s = C.Packing ? std::to_string(IdSum(r)) + " " + Joined(r) : (r.Main ? m.Name : std::string()) + " " + r.V + " " + r.W;
           if (C.HasO) s += " " + ot;
           if (C.FieldBody) s += " " + m.Name;  // FieldVal: the record the row is about
           Out.Rows.push_back(Squeezed(s + " 1"));
@@ -358,6 +369,10 @@ TCase GenerateWide(std::uint32_t seed) {
   }
   c.KCKind = static_cast<TCalcKind>(Draw(g, 3));
   c.Packing = Draw(g, 4) == 0;
+  c.HasC = !c.Packing && Draw(g, 3) == 0;
+  if (c.HasC)
+    for (TMain& m : c.Mains)
+      for (int j = 1, k = Draw(g, 3); j <= k; ++j) m.C.push_back("w" + std::to_string(m.Id) + std::to_string(j));
   c.PackTwoKeys = c.Packing && Draw(g, 2) == 0;
   const int levels = 1 + Draw(g, 3);
   bool eachRow = false;
@@ -383,7 +398,8 @@ TCase GenerateWide(std::uint32_t seed) {
     }
     c.Levels.push_back(level);
   }
-  c.Link = static_cast<TLink>(Draw(g, 3));
+  // A second nested table takes the link by id: the first one is linked then.
+  c.Link = static_cast<TLink>(c.HasC ? 1 + Draw(g, 2) : Draw(g, 3));
   const int refresh = Draw(g, 3);
   c.BRefresh = refresh == 0 ? NotRead : refresh == 1 ? PerRecord : Draw(g, levels + 1);
   c.BStatement = c.BRefresh == NotRead ? bsAll : static_cast<TBStatement>(Draw(g, 5));
@@ -394,12 +410,13 @@ TCase GenerateWide(std::uint32_t seed) {
   }
   c.HasO = Draw(g, 3) == 0;
   c.FieldBody = !c.Packing && Draw(g, 2) == 0;
+  c.FBKind = static_cast<TCalcKind>(Draw(g, 3));
   c.NewHead = Draw(g, 6) == 0;
   return c;
 }
 
 std::optional<TWalk> Model(const TCase& c) {
-  if (c.HasC) return std::nullopt;
+  if (c.HasC && (c.Packing || c.Link == lkNone)) return std::nullopt;
   if (c.Packing && c.FieldBody) return std::nullopt;  // a packed row's FieldVal: not modelled
   for (const TLevel& l : c.Levels)
     for (TKey k : l.Keys)

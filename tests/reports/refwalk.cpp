@@ -174,7 +174,7 @@ std::string Script(const TCase& c) {
        " -CalcField KG string \"FieldVal('K')\" ForAllRow -CalcField KW string \"ColVal(VarVal('VN'))\" ForAllRow"
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
-  if (c.FieldBody) s += " -CalcField FB string \"FieldVal('NAME')\" ForAllRow -Width @.FB 60";
+  if (c.FieldBody) s += std::string(" -CalcField FB string \"FieldVal('NAME')\"") + kinds[c.FBKind] + " -Width @.FB 60";
   s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 60 -Width @.S 2";
   // Packed, the row shows the sum of its records' ids.
   if (c.Packing)
@@ -638,7 +638,7 @@ std::string Describe(const TCase& c) {
   if (c.NewHead) s += " newhead";
   if (c.KCKind != ckRow) s += c.KCKind == ckDefault ? " KC default" : " KC last";
   if (c.PNamesCalc) s += " P names KC";
-  if (c.FieldBody) s += " FB";
+  if (c.FieldBody) s += " FB" + std::to_string(c.FBKind);
   if (c.TailShowsP) s += " tails show P";
   if (c.PackTwoKeys) s += " two pack keys";
   for (const TLevel& l : c.Levels) {

@@ -67,6 +67,7 @@ struct TCase {
   TCalcKind KCKind = ckRow;    // the kind of @.KC, which "n k=" and P's statement may name
   bool PNamesCalc = false;     // P's statement "p r=[*A.R] k=[?ColVal('@.KC')]"
   bool FieldBody = false;      // a body column FieldVal('NAME') (@.FB), after O's
+  TCalcKind FBKind = ckRow;    // its kind
   bool TailShowsP = false;     // the tails of P's level and deeper show P's T too
   bool PackTwoKeys = false;    // packed by A.K and A.R
 };
