@@ -175,7 +175,7 @@ std::string Script(const TCase& c) {
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
   if (c.FieldBody) s += std::string(" -CalcField FB string \"FieldVal('NAME')\"") + kinds[c.FBKind] + " -Width @.FB 60";
-  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 60 -Width @.S 2";
+  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 200 -Width @.S 2";
   // Packed, the row shows the sum of its records' ids.
   if (c.Packing)
     s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields " + std::string(c.PackTwoKeys ? "\"A.K,A.R\"" : "A.K") + " -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
