@@ -70,8 +70,8 @@ const TSwitchCase Switches[] = {{"NestedRowsKeepTheirGroup", &TSwitches::NestedR
                                 {"OpenedRecordTablesReadOnMainRows", &TSwitches::OpenedRecordTablesReadOnMainRows},
                                 {"KeysCalculatedLastAreComputedForTheGroupChange", &TSwitches::KeysCalculatedLastAreComputedForTheGroupChange}};
 
-// One walk of a case: its rows and the statements of one pass.
-using TOracle = std::function<TWalk(const TCase&)>;
+// One walk of a case: its rows and the statements of one pass (nothing: the case is skipped).
+using TOracle = std::function<std::optional<TWalk>(const TCase&)>;
 
 // The chunk of seeds a test takes (100 from `from` + chunk * 100, up to `count` seeds): every
 // seed's rows and statements, in text and HTML, are the oracle's (its statements once per pass).
@@ -82,7 +82,9 @@ std::string CheckSeeds(int chunk, std::uint32_t from, std::uint32_t count, TCase
   std::string failed;
   for (std::uint32_t seed = first; seed < std::min(first + 100, from + count); ++seed) {
     const TCase c = generate(seed);
-    const TWalk w = oracle(c);
+    const std::optional<TWalk> walk = oracle(c);
+    if (!walk) continue;
+    const TWalk& w = *walk;
     if (std::getenv("QOR_REFWALK_SHOW")) {
       std::string rows;
       for (const std::string& r : w.Rows) rows += " | " + r;
@@ -111,7 +113,7 @@ class ReferenceWalk : public ::testing::TestWithParam<int> {};
 TEST_P(ReferenceWalk, SeededPartsShowTheRowsAndRunTheStatementsTheWalkerGives) {
   const std::uint32_t from = EnvOr("QOR_REFWALK_FROM", 1), count = EnvOr("QOR_REFWALK_SEEDS", 300);
   if (from + static_cast<std::uint32_t>(GetParam()) * 100 >= from + count) GTEST_SKIP() << "beyond the seeds asked for";
-  EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, [](const TCase& c) { return Walk(c); }), "")
+  EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, [](const TCase& c) { return std::optional<TWalk>(Walk(c)); }), "")
       << "seeds whose rows or statements differ from the walker's";
 }
 
@@ -128,9 +130,11 @@ TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
   const auto model = [](const TCase& c) {
     const std::optional<TWalk> w = Model(c);
     if (!w) ADD_FAILURE() << "outside the model's grammar: " << Describe(c);
-    return w.value_or(TWalk{});
+    return w;
   };
   EXPECT_EQ(CheckSeeds(GetParam(), from, count, GenerateWide, model), "") << "seeds whose rows or statements differ from the model's";
+  // The old walker's cases too, those in the model's grammar.
+  EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, Model), "") << "the walker's seeds whose rows or statements differ from the model's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceModel, ::testing::Range(0, 10));

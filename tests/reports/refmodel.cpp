@@ -311,6 +311,11 @@ class TModel {
         if (actionLevel >= b && b >= 0) action = maNone;  // the row begins the level's group
       }
       const bool hidden = action == maHide;
+      // A short group of the breaking level is padded: the blank rows exist (in every level's
+      // count) and show and add nothing.
+      if (b >= 1)
+        if (const int missing = C.Levels[static_cast<std::size_t>(b - 1)].Min - count[static_cast<std::size_t>(b)]; missing > 0)
+          for (int& k : count) k += missing;
       if (b >= 1) {
         for (int l = L; l >= b; --l)
           if (!hiddenGroup[static_cast<std::size_t>(l)]) Out.Rows.push_back(Tail(l, Rows[i - 1], sum[static_cast<std::size_t>(l)], pt));
@@ -359,11 +364,11 @@ class TModel {
 TCase GenerateWide(std::uint32_t seed) {
   std::mt19937 g(seed ^ 0x5bd1e995u);
   TCase c;
-  static const char* const regions[] = {"x", "y"};
+  static const char* const regions[] = {"x", "y", ""};  // "": a Null region
   static const char* const kinds[] = {"a", "b"};
   const int mains = Draw(g, 10) == 0 ? 0 : 1 + Draw(g, 6);
   for (int i = 1; i <= mains; ++i) {
-    TMain m{i, regions[Draw(g, 2)], kinds[Draw(g, 2)], "m" + std::to_string(i), {}, {}};
+    TMain m{i, regions[Draw(g, Draw(g, 4) == 0 ? 3 : 2)], kinds[Draw(g, 2)], "m" + std::to_string(i), {}, {}};
     for (int j = 1, k = Draw(g, 4); j <= k; ++j) m.B.push_back("v" + std::to_string(i) + std::to_string(j));
     c.Mains.push_back(m);
   }
@@ -396,6 +401,7 @@ TCase GenerateWide(std::uint32_t seed) {
       level.Max = 1 + Draw(g, 3);
       level.Action = static_cast<TMaxAction>(1 + Draw(g, 3));
     }
+    if (Draw(g, 5) == 0) level.Min = 1 + Draw(g, 3);
     c.Levels.push_back(level);
   }
   // A second nested table takes the link by id: the first one is linked then.
@@ -421,8 +427,6 @@ std::optional<TWalk> Model(const TCase& c) {
   for (const TLevel& l : c.Levels)
     for (TKey k : l.Keys)
       if (c.Packing && (NestedKey(k) || k == kyFieldK)) return std::nullopt;
-  for (const TLevel& l : c.Levels)
-    if (l.Min > 0) return std::nullopt;
   return TModel(c).Run();
 }
 
