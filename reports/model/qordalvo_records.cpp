@@ -85,9 +85,10 @@ struct TCurColGuard {
   ~TCurColGuard() { RF->CurCol = Saved; }
 };
 
-// The columns computed before the sources move on (the level keys a level-bound table's group
-// test reads, with the columns their formulas name), in calculation order; their own time skips
-// them, so a key and what it read are of one record.
+// The columns computed with the record, before the sources move on (CollectCalcBeforeMove: an
+// unpacked row's row columns, what the statements read again name, the keys a level-bound table's
+// group test reads), in calculation order; their own time skips them, so a key and what it read
+// are of one record, and a statement reads what it names for its row.
 void CalcColumnsBeforeMove(TRF* rf) {
   TReportPart* part = rf->CurPart;
   const TCurColGuard guard{rf, rf->CurCol};
@@ -486,7 +487,7 @@ void ReadTablesAtPassStart(TRF* rf) {
   for (int i = 0; i < list->Count(); ++i) list->GetItem(i)->RowRecordKept = false;
   // The main source's own statement; the tables per record read at the first record's row.
   if (TDalvoData* d = list->Count() > 0 ? list->GetItem(0) : nullptr;
-      (part->ReopenPerRecord || part->ReopenPerLevel) && d->RefreshSQL && d->RefreshLevel >= -1) {
+      d && (part->ReopenPerRecord || part->ReopenPerLevel) && d->RefreshSQL && d->RefreshLevel >= -1) {
     RunTable(d, svMainRecord);
     d->HasRecord = !AtEnd(d);
   }

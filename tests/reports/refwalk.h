@@ -10,7 +10,9 @@
 // sources, the group change, the tables read, heads, body, tails); it shares no code with the
 // report engine. Where the engine departs from those steps on purpose, the walker follows it
 // through a named switch (TSwitches), so each departure is one place, and a test shows that the
-// steps as written give other rows or statements there.
+// steps as written give other rows or statements there. An independent model (refmodel.cpp), in a
+// structure of its own (rows first, then groups by key tuples, then the statements and the output),
+// judges a wider grammar (GenerateWide) and the walker's cases its grammar holds.
 
 #include <cstdint>
 #include <optional>
