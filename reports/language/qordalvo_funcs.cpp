@@ -216,7 +216,14 @@ void FieldValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {
       if (Part()->Datas->GetItem(i) == d) NoteRead(i > 0 ? voNested : voMain);
   // A source of no record (an empty main source) has empty fields, as its row shows them.
   if (d && d->Active() && d->Eof() && d->Bof()) return;
-  if (const TDalvoField* f = d ? d->FieldByName(ref.Field) : nullptr) result = f->AsVariant();
+  const TDalvoField* f = d ? d->FieldByName(ref.Field) : nullptr;
+  if (!f) return;
+  // The record the row is about, though the sources moved on.
+  if (d->RowRecordKept) {
+    if (const auto k = static_cast<std::size_t>(f->Index()); k < d->RowRecord.size()) result = d->RowRecord[k];
+    return;
+  }
+  result = f->AsVariant();
 }
 
 void ColValFunc(TObject*, Variant* args, std::int32_t high, Variant& result) {

@@ -251,13 +251,15 @@ class TReportPart : public TCollectionItem {
   // The row before the one read last is a nested source's (unpacked): a group closing there shows
   // its main fields from MainValue.
   bool AfterNestedRow = false;
-  // A table bound to a level under a level keyed on a calculated column (no packing): the
-  // calculated keys, with the calculated columns their formulas name, in calculation order, are
-  // computed before the sources move on, so that the group test of the record the tables read for
-  // sees them (set by the prepare pass).
+  // The calculated columns computed with the record, before the sources move on, in calculation
+  // order (their own time skips them): an unpacked row's row columns, and what a statement read
+  // again names (with the levels' calculated keys when a table is bound to a level); set by the
+  // prepare pass (CollectCalcBeforeMove).
   std::vector<TCol*> CalcBeforeMove;
   // The pass has read no main record yet: the next one begins a group of every level.
   bool FirstMainRecord = false;
+  // The pass's start reads the run form's tables per record at its first row.
+  bool PassStartTablesPending = false;
   // The source of the row's first record (a packed row's too): 0 for a main record's row.
   std::int32_t RowSource = 0;
   // Set by the prepare pass: the main source has no record; the part writes its table (false when

@@ -244,6 +244,10 @@ class TDalvoData : public TCoObject {
   bool HasCache = false;
   std::unique_ptr<TCashRecs> Cache;
   bool HasRecord = false;
+  // A part's source: its field values as the row being walked was read (FieldVal reads them once
+  // the sources moved on); empty when the row has no record of the source.
+  bool RowRecordKept = false;
+  std::vector<Variant> RowRecord;
   TCompileCode* SkipExpr = nullptr;
   TAutoFree<TDalvoFields> Fields;
   std::int32_t RecNo = 0;

@@ -344,33 +344,28 @@ namespace {
 // field on the main record's row). A key read from a nested source follows the nested rows.
 bool MainRecordKey(const TCol* c) { return c->Origin() != voNested; }
 
-// The level's groups follow main records: some key is the main record's. A nested row stays in
-// the group of the main record before it; the level's nested keys, empty on the main rows it is
-// tested at, are not compared.
-bool FollowsMainRecord(const TGroupBy* g) { return std::any_of(g->KeyCols.begin(), g->KeyCols.end(), MainRecordKey); }
-
-// A key of the level differs from the last row's (for a level that follows main records, a key
-// of the main record differs from the last main record's, kept over its nested rows).
-bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool mainRecord, TGroupBys::TKeyComparison against) {
+// Every key of a level is compared at every row, main and nested alike, within one rule: a nested
+// row's main values are empty, and that is no change of a main key (the row stays in the group of
+// the main record before it). A main key is compared at a main record, against the last main
+// record (kept over its nested rows); a nested key at every row, against the row before, so a
+// level keyed on both breaks where either changes, as the same keys as two levels do.
+bool KeysChange(const TGroupPartState& st, const TGroupBy* g, bool nestedRow, TGroupBys::TKeyComparison against) {
   // A Null key equals a Null key: Nulls do not break every row.
   for (const TCol* c : g->KeyCols) {
-    if (mainRecord && !MainRecordKey(c)) continue;
-    const Variant& prev = against == TGroupBys::kcPackedRow                      ? c->Value
-                          : mainRecord && st.AfterNestedRow && c->HoldsMainValue() ? c->MainValue
-                                                                                   : c->PrevValue;
+    const bool mainKey = MainRecordKey(c);
+    if (mainKey && nestedRow) continue;
+    const Variant& prev = against == TGroupBys::kcPackedRow                    ? c->Value
+                          : mainKey && st.AfterNestedRow && c->HoldsMainValue() ? c->MainValue
+                                                                                : c->PrevValue;
     const Variant& value = against == TGroupBys::kcPackedRow ? c->RecValue : c->Value;
     if (prev.IsEmpty() || !VarSameValue(prev, value)) return true;
   }
   return false;
 }
 
-// The level's keys begin a group at the row. A nested source's row belongs to the group of the
-// main record it follows: its main columns are empty, and that is no change of a key of the main
-// source.
 bool KeysBreak(const TGroupPartState& st, const TGroupBy* g, bool nestedRow,
                TGroupBys::TKeyComparison against = TGroupBys::kcLastRow) {
-  const bool mainRecord = FollowsMainRecord(g);
-  return !(mainRecord && nestedRow) && KeysChange(st, g, mainRecord, against);
+  return KeysChange(st, g, nestedRow, against);
 }
 
 }  // namespace
@@ -389,8 +384,12 @@ bool TGroupBys::FindBreakLevel(TGroupPartState& st) {
     if (!breaks && g->MaxCount > 0) {
       const int counted = g->MaxMeasure == rgmSubRows ? st.SubRowCounter : g->ExistPP;
       if (counted >= g->MaxCount) {
-        st.HasPendingAction = true;
-        st.PendingAction = g->MaxAction;
+        // An outer level's action holds over a deeper one's: the rows past its maximum take it.
+        if (!st.HasPendingAction) {
+          st.HasPendingAction = true;
+          st.PendingAction = g->MaxAction;
+          st.PendingLevel = l;
+        }
         breaks = g->MaxAction == rgaNewGroup;
       }
     }
@@ -482,7 +481,15 @@ void TGroupBys::ProcessGroupChange(TRF* rf, TGroupPartState& st, TCols* cols, bo
   if (st.InOutput) pointValues(false);
   if (st.HasLevelSources && h.ReadOpenedGroupTables) h.ReadOpenedGroupTables(breakLevel);
   if (st.InOutput) EvalLevelHideConds(st, breakLevel);
-  st.HasPendingAction = false;
+  // A group of the level whose maximum the row passed (or of an outer one) begins here: the row is
+  // its first. A deeper level's group leaves the action to the row: the outer group goes on past
+  // its maximum.
+  if (st.PendingLevel >= breakLevel) {
+    st.HasPendingAction = false;
+    st.PendingLevel = -1;
+  }
+  const bool hiddenByMax = st.HasPendingAction && (st.PendingAction == rgaHide || st.PendingAction == rgaDel);
+  for (int l = breakLevel; l < Count(); ++l) GetItem(l)->HiddenByMax = hiddenByMax;
   if (st.InOutput && st.SavedTotalLevel >= 0) {
     if (h.MergeIntoFirstPage) h.MergeIntoFirstPage();
     if (h.NextSavedHead) h.NextSavedHead();

@@ -61,8 +61,11 @@ struct TGroupPartState {
   bool InOutput = false;  // the build pass (false: the preview pass)
   std::int32_t BreakLevel = -1, SavedTotalLevel = -1, LastLevel = 0;
   std::int32_t CurSavedTotal = -1, CurSavedHead = -1;
+  // MAX with a row action: the action and the level whose maximum the row passed (the outermost
+  // one; a group change of a deeper level leaves it to the row).
   bool HasPendingAction = false;
   TRowGrpConstrAction PendingAction = rgaNewGroup;
+  std::int32_t PendingLevel = -1;
   std::int32_t SubRowCounter = 0, SubRowLevel = 0;
   // MIN or MAX counts SubRows: in the spreadsheet formats a body row adds the sheet rows it takes.
   bool CountSubRows = false;
@@ -159,6 +162,9 @@ struct TGroupByFields {
   std::vector<TLevelStyleKey> HeadStyleKeys, TailStyleKeys;
   std::int32_t GP = 0, ExistGP = 0, VisibleGP = 0, PP = 0, ExistPP = 0, VisiblePP = 0;
   bool GroupExists = false, GroupVisible = false;
+  // The group began on a row an outer level's MAX hides (or deletes): its head and tail go with
+  // the rows, left out in every format.
+  bool HiddenByMax = false;
   std::vector<std::int32_t> PackVars;
   TBreakType BreakType = btNone;
   std::int32_t BreakOffset = 0;

@@ -37,7 +37,6 @@ void MainNext(TRF* rf) {
   if (m && m->Active() && !m->Eof()) m->Next();
   if (m) m->HasRecord = !AtEnd(m);
   ++rf->CurPart->MainRecordsRead;
-  if (rf->CurPart->ReopenPerRecord) ReadNestedRecordTables(rf);
 }
 
 void ReadColumn(TRF* rf, TCol* c) {
@@ -86,12 +85,18 @@ struct TCurColGuard {
   ~TCurColGuard() { RF->CurCol = Saved; }
 };
 
-// The columns computed before the sources move on (the level keys a level-bound table's group
-// test reads, with the columns their formulas name), in calculation order; their own time skips
-// them, so a key and what it read are of one record.
+// The columns computed with the record, before the sources move on (CollectCalcBeforeMove: an
+// unpacked row's row columns, what the statements read again name, the keys a level-bound table's
+// group test reads), in calculation order; their own time skips them, so a key and what it read
+// are of one record, and a statement reads what it names for its row.
 void CalcColumnsBeforeMove(TRF* rf) {
+  TReportPart* part = rf->CurPart;
   const TCurColGuard guard{rf, rf->CurCol};
-  for (TCol* c : rf->CurPart->CalcBeforeMove) CalcColumn(rf, c, true);
+  for (TCol* c : part->CalcBeforeMove) {
+    // A heading value's body column computes once its heading value has a record.
+    if (c->Hor && c->Hor->RecordCount == 0 && part->GroupState->HasCrosses) continue;
+    CalcColumn(rf, c, true);
+  }
 }
 
 void RunCalc(TRF* rf, int kind, bool countRecord) {
@@ -163,9 +168,11 @@ void PositionNestedSources(TRF* rf) {
 namespace {
 
 // Tables read again while the part is walked (REFRESHBY): what each kind reads, when, and with
-// which values. Nothing else runs their statements.
-// - The part's nested table bound per record: when the main source moves on, with the new main
-//   record's fields (ReadNestedRecordTables); at the pass's start for the first record.
+// which values. Nothing else runs their statements. Every one runs with the row's calculated
+// columns its statement names already computed (CollectCalcBeforeMove): a main record's row reads
+// after its columns are read and computed, before the sources move on.
+// - The part's nested table bound per record: at every main record's row, with the record's
+//   fields, before the sources move on to its nested rows (ReadNestedRecordTables).
 // - The part's nested table bound to level L: at a main record that starts a row (every main
 //   record; packed, the row's first record) and begins a group of L, or of a level outside it, by
 //   its keys or EACHROW (the pass's first record begins every level); before the sources move on,
@@ -175,8 +182,9 @@ namespace {
 //   twice); a group a nested key begins on a nested row has no main record to read for: the table
 //   keeps its rows until a main record begins a group of its level.
 // - The run form's table (OPEN) bound per record: at every row a main record begins, with the
-//   row's values, never on a nested row, whose main values are empty (ReadOpenedRecordTables); at
-//   the pass's start with the first record's fields.
+//   row's values, never on a nested row, whose main values are empty (ReadOpenedRecordTables); for
+//   the pass's start, at its first record's row before the move, with its fields (the part's head
+//   may show the table).
 // - The run form's table bound to level L: at every group of L, whatever begins it (the part's
 //   first row, keys, EACHROW, a MAX cut, a nested key): at the group change, after the closing
 //   group's tails (which may show it), with the row's values (ReadOpenedGroupTables).
@@ -238,6 +246,21 @@ void ReadOpenedTables(TRF* rf, bool (*bound)(const TDalvoData*, int), int level,
 
 bool PerRecord(const TDalvoData* d, int) { return BoundPerRecord(d); }
 
+// A main record's row was read and computed; the sources have not moved on: the tables read for the
+// record (see above).
+void ReadMainRecordTables(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  if (part->ReopenPerRecord && !AtEnd(Source(rf, 0))) {
+    ReadNestedRecordTables(rf);
+    for (int i = 1; i < Sources(rf)->Count(); ++i) Rematch(rf, i);
+  }
+  if (part->PassStartTablesPending) {
+    part->PassStartTablesPending = false;
+    if (part->ExtraReopenPerRecord) ReadOpenedTables(rf, PerRecord, -1, svMainRecord);
+  }
+  if (part->ReopenPerLevel) ReadNestedGroupTables(rf);
+}
+
 }  // namespace
 
 void AdvanceSources(TRF* rf) {
@@ -296,6 +319,25 @@ void PackValue(TRF* rf, TCol* c) {
 // columns are): the next record's group test compares with them, and their own time skips them.
 void KeepEarlyCalcValues(TReportPart* part) {
   for (TCol* c : part->CalcBeforeMove) c->Value = c->RecValue;
+}
+
+// FieldVal reads the record the row is about, also once the sources moved on: each source's field
+// values as the row was read (an unpacked row; the main record's, and the row's own source's; other
+// nested sources have no record for the row).
+void KeepRowRecord(TRF* rf) {
+  TReportPart* part = rf->CurPart;
+  if (part->Packing) return;
+  TDalvoDatas* list = Sources(rf);
+  for (int i = 0; i < list->Count(); ++i) {
+    TDalvoData* d = list->GetItem(i);
+    d->RowRecordKept = true;
+    d->RowRecord.clear();
+    if ((i != 0 && i != part->CurrentSource) || !d->Active() || (d->Eof() && d->Bof()) ||
+        (i != 0 && AtEnd(d)))
+      continue;
+    d->RowRecord.reserve(static_cast<std::size_t>(d->Fields->Count()));
+    for (int k = 0; k < d->Fields->Count(); ++k) d->RowRecord.push_back(d->Fields->GetItem(k)->AsVariant());
+  }
 }
 
 }  // namespace
@@ -398,6 +440,7 @@ void ReadNextRecord(TRF* rf) {
       // A heading value's body columns hold a value only when it took a record (then they are
       // listed); the others are empty already.
       cols->KeepTaken(readOrEmpty);
+      KeepRowRecord(rf);
       if (part->GroupState->HasCrosses) DetermineCrossHeads(rf, part);
       if (hasInternal) CalcInternalColumns(rf);
       // (never with packing)
@@ -407,7 +450,7 @@ void ReadNextRecord(TRF* rf) {
         SetConstColumns(rf);  // a key may read them
         CalcColumnsBeforeMove(rf);
       }
-      if (part->CurrentSource == 0 && part->ReopenPerLevel) ReadNestedGroupTables(rf);
+      if (part->CurrentSource == 0) ReadMainRecordTables(rf);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
@@ -439,16 +482,15 @@ void ReadNextRecord(TRF* rf) {
 void ReadTablesAtPassStart(TRF* rf) {
   TReportPart* part = rf->CurPart;
   part->FirstMainRecord = true;
-  // The main source stands on its first record: a table per record reads its rows.
+  part->PassStartTablesPending = true;
   TDalvoDatas* list = Sources(rf);
-  if (part->ReopenPerRecord || part->ReopenPerLevel)
-    for (int i = 0; i < list->Count(); ++i) {
-      TDalvoData* d = list->GetItem(i);
-      if (!d->RefreshSQL || d->RefreshLevel < -1 || (i > 0 && !BoundPerRecord(d))) continue;
-      RunTable(d, svMainRecord);
-      d->HasRecord = !AtEnd(d) && (i == 0 || MatchesMaster(rf, i));
-    }
-  if (part->ExtraReopenPerRecord) ReadOpenedTables(rf, PerRecord, -1, svMainRecord);
+  for (int i = 0; i < list->Count(); ++i) list->GetItem(i)->RowRecordKept = false;
+  // The main source's own statement; the tables per record read at the first record's row.
+  if (TDalvoData* d = list->Count() > 0 ? list->GetItem(0) : nullptr;
+      d && (part->ReopenPerRecord || part->ReopenPerLevel) && d->RefreshSQL && d->RefreshLevel >= -1) {
+    RunTable(d, svMainRecord);
+    d->HasRecord = !AtEnd(d);
+  }
 }
 
 void ReadOpenedGroupTables(TRF* rf, int level) {

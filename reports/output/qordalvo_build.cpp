@@ -429,42 +429,49 @@ void MarkReopenedSources(TRF* rf, TReportPart* part) {
 
 bool HasCalcKindInPart(TReportPart* part, int kind) { return part->HasCalcKind(kind); }
 
-// A nested table bound to a level reads for a main record that begins a group of its level, before
-// the sources move on: the levels' calculated keys, and the calculated columns the tables'
-// statements name, are computed then, with every calculated column their formulas name (through
-// the columns those name), in calculation order. A formula that names a column only when it runs
-// (VarVal, a name built with "+") could read any: then every calculated column of the record is
-// computed before the move, so that no key is of half a record.
-void CollectCalcBeforeMove(TReportPart* part) {
+// When a calculated column is computed (one rule, whatever the statements say): a row's columns
+// of the row kind (FORALLROW) with the record, before the sources move on, so FieldVal reads the
+// record the row is about; and every calculated column a statement read again names (a nested
+// table per record or per level, a table opened apart per record or per level, through the
+// columns their formulas name; every calculated column when one names its column only when it
+// runs), whatever its kind, then too, so the statement runs with the value the column has for the
+// row it is read for. Their own time skips them. A packed row computes its
+// row columns once its records joined: there the levels' calculated keys and what the statements
+// name are computed with each record (the row keeps its first record's), and a formula that names
+// a column only when it runs widens that to every row column, so that no key is of half a record.
+void CollectCalcBeforeMove(TRF* rf, TReportPart* part) {
   std::vector<TCol*>& early = part->CalcBeforeMove;
   early.clear();
-  if (!part->ReopenPerLevel) return;
   TGroupBys* levels = part->GroupBys;
   std::vector<TCol*> pending;
-  for (int l = 1; l < levels->Count(); ++l)
-    for (TCol* c : levels->GetItem(l)->KeyCols) pending.push_back(c);
+  if (part->ReopenPerLevel)
+    for (int l = 1; l < levels->Count(); ++l)
+      for (TCol* c : levels->GetItem(l)->KeyCols) pending.push_back(c);
   bool statementAtRunTime = false;
-  for (int i = 1; i < part->Datas->Count(); ++i)
-    if (const TDalvoData* d = part->Datas->GetItem(i); d->RefreshSQL && d->RefreshLevel >= 0)
-      for (int k = 0; k < d->RefreshSQL->Count(); ++k) {
-        const TFormatCommand* item = d->RefreshSQL->Item(k);
-        if (!item->Ref.Field.empty())
-          if (TCol* c = part->Cols->FindByFieldRef(item->Ref.Source + "." + item->Ref.Field)) pending.push_back(c);
-        if (item->Formula) {
-          for (const DStr& ref : item->Formula->ColRefs)
-            if (TCol* c = part->Cols->FindByFieldRef(ref)) pending.push_back(c);
-          statementAtRunTime = statementAtRunTime || item->Formula->NamesAtRunTime;
-        }
+  auto named = [&](const TDalvoData* d) {
+    if (!d->RefreshSQL || d->RefreshLevel < -1) return;
+    for (int k = 0; k < d->RefreshSQL->Count(); ++k) {
+      const TFormatCommand* item = d->RefreshSQL->Item(k);
+      if (!item->Ref.Field.empty())
+        if (TCol* c = part->Cols->FindByFieldRef(item->Ref.Source + "." + item->Ref.Field)) pending.push_back(c);
+      if (item->Formula) {
+        for (const DStr& ref : item->Formula->ColRefs)
+          if (TCol* c = part->Cols->FindByFieldRef(ref)) pending.push_back(c);
+        statementAtRunTime = statementAtRunTime || item->Formula->NamesAtRunTime;
       }
-  std::vector<const TCol*> named;
+    }
+  };
+  for (int i = 1; i < part->Datas->Count(); ++i) named(part->Datas->GetItem(i));
+  for (int i = 0; i < rf->OpenDatas->Count(); ++i) named(rf->OpenDatas->GetItem(i));
+  std::vector<const TCol*> names;
   bool atRunTime = statementAtRunTime;
   while (!pending.empty()) {
     TCol* c = pending.back();
     pending.pop_back();
     if (c->CalcProps.Source == tsData || c->CalcProps.Source == tsCalcConst || !c->CalcProps.Code ||
-        std::find(named.begin(), named.end(), c) != named.end())
+        std::find(names.begin(), names.end(), c) != names.end())
       continue;
-    named.push_back(c);
+    names.push_back(c);
     atRunTime = atRunTime || c->CalcProps.Code->NamesAtRunTime;
     for (const DStr& ref : c->CalcProps.Code->ColRefs)
       if (TCol* n = part->Cols->FindByFieldRef(ref)) pending.push_back(n);
@@ -473,7 +480,11 @@ void CollectCalcBeforeMove(TReportPart* part) {
     TCol* c = part->CalcCols->GetItem(i)->Col;
     if (!c || !c->CalcProps.Code) continue;
     const bool rowColumn = c->CalcProps.Source == tsCalcForAllRow_BeforeGroup;
-    if (std::find(named.begin(), named.end(), c) != named.end() || (atRunTime && rowColumn)) early.push_back(c);
+    // A statement that names its column only when it runs could name any: every calculated
+    // column is computed first then.
+    if (std::find(names.begin(), names.end(), c) != names.end() || (rowColumn && (atRunTime || !part->Packing)) ||
+        statementAtRunTime)
+      early.push_back(c);
   }
 }
 
@@ -1220,6 +1231,7 @@ void ResetGroupNumbers(TReportPart* part, bool clear, bool advance) {
     TGroupBy* g = levels->GetItem(l);
     g->PP = g->ExistPP = g->VisiblePP = 0;
     g->GroupExists = g->GroupVisible = false;
+    g->HiddenByMax = false;
     if (l == 0) {
       if (clear) {
         g->GP = g->ExistGP = g->VisibleGP = 0;
@@ -1969,6 +1981,10 @@ struct TLevelWrite {
   bool Refused = false;
   TLevelWrite(TGroupBy* g, TGroupPartState& st, bool ask, bool head) : St(st), Saved(st.CurrentLevel) {
     if (ask) Refused = head ? !g->CheckHeadRowsLess(st, Layers, Action) : !g->CheckTailRowsLess(st, Layers, Action);
+    if (!Refused && g->HiddenByMax) {
+      Action = rhtDel;
+      Layers = {};
+    }
     if (!Refused) st.CurrentLevel = g->Index();
   }
   ~TLevelWrite() { St.CurrentLevel = Saved; }
@@ -2383,6 +2399,7 @@ void DoGroupBreak(TRF* rf, TReportPart* part, bool nextRecord) {
   TGroupPartState& st = *part->GroupState;
   st.BreakLevel = -1;
   st.HasPendingAction = false;
+  st.PendingLevel = -1;
   if (part->GroupBys->Count() < 2) return;
   // A packed row starts with a main record whatever joins it.
   st.NestedRow = !part->Packing && part->PreviousSource > 0;
@@ -2694,7 +2711,7 @@ void TDalvoBuilder::Prepare(TRF* rf, TReportPart* part) {
     st.UsesRowPageBreaks = true;
   }
   MarkReopenedSources(rf, part);
-  CollectCalcBeforeMove(part);
+  CollectCalcBeforeMove(rf, part);
   if (rf->FormatReestrs) rf->FormatReestrs->BindFrom(firstList);
   // Saved totals: heads that show totals, rows-less rules and level conditions read them.
   po.SaveTotals = st.HasLevelHideConds || part->HasLevelBoundHide;

@@ -34,6 +34,12 @@ TQueryAnswer Payments(const std::string& sql) {
       if (const auto it = notes.find(sql.substr(prefix.size())); it != notes.end()) a.Rows.push_back({Variant(std::string(it->second))});
       return a;
     }
+  if (sql.rfind("kk k=", 0) == 0) {  // the payments of a kind: "cb" for buy, "cs" for sell
+    TQueryAnswer a{{{"KIND", ftString}, {"N", ftString}}, {}};
+    const std::string kind = sql.substr(5);
+    if (kind == "buy" || kind == "sell") a.Rows.push_back({Variant(kind), Variant(std::string(kind == "buy" ? "cb" : "cs"))});
+    return a;
+  }
   if (sql.rfind("pay kind=", 0) == 0) {  // the payments of a kind, of every region
     TQueryAnswer a{{{"KIND", ftString}, {"PAYID", ftInteger}}, {}};
     const std::string kind = sql.substr(9);
@@ -276,10 +282,9 @@ TEST(NestedGroups, AKeyCalculatedForTheGroupChangeLeavesTheOtherColumnsTheirTime
   const std::string data = RegionScript({"x,buy,Ivan", "x,sell,Olga", "y,buy,Anna", "y,buy,Oleg"}, "1") +
                            " -CalcField K string \"ColVal('KIND')\" -Hide @.K"
                            " -CalcField F string \"FieldVal('NAME')\" ForAllRow -Width @.F 5";
-  // The field is read after the sources move on: on the main record's row while nested rows
-  // follow it, else the next main record's.
-  const std::vector<std::string> rows = {"x buy Ivan Ivan", "xb1 Ivan", "xb2 Olga", "x sell Olga Olga", "xs1 Anna",
-                                         "y buy Anna Anna", "yb1 Oleg", "y buy Oleg Oleg"};
+  // FieldVal reads the record the row is about: a nested row's main record.
+  const std::vector<std::string> rows = {"x buy Ivan Ivan", "xb1 Ivan", "xb2 Ivan", "x sell Olga Olga", "xs1 Olga",
+                                         "y buy Anna Anna", "yb1 Anna", "y buy Oleg Oleg"};
   RunCases({{"keyed on the field", data + " -GroupBy A.KIND", rows, {}},
             {"keyed on a calculated column", data + " -GroupBy @.K", rows, {}}});
   // A key computed early still reads the record's constant columns.
@@ -459,6 +464,102 @@ TEST(NestedGroups, AStatementNamingACalculatedColumnReadsTheRecordsValue) {
              {"lb r=x kind=buy", "lb r=y kind=sell"}}});
 }
 
+
+// Every key of a level is compared at every row: a level keyed on a main and a nested column breaks
+// where either changes (the groups of the same keys as two levels, the inner one's), while a nested
+// row's empty main values break nothing. The nested key may be the field, or a column calculated
+// from it.
+TEST(NestedGroups, AMixedLevelBreaksWhereItsNestedKeyChanges) {
+  const std::string clients = ClientScript({"1,buy,Ivan", "3,buy,Olga"}) + " -CalcField S integer \"1\" -Total @.S Sum"
+                                                                          " -CalcField M string \"ColVal('B.MON')\" -Hide @.M";
+  const std::string tail = " Tail Legend \"Итого [*A.ID] [*B.MON]:\"";
+  const std::vector<std::string> byMonth = {"1 buy Ivan 1", "Итого 1 : 1", "11 1", "12 1", "Итого 1 jan: 2", "13 1",
+                                            "Итого 1 feb: 1", "3 buy Olga 1", "Итого 3 : 1", "31 1", "Итого 3 feb: 1"};
+  RunCases({{"two levels", clients + " -GroupBy A.ID -GroupBy B.MON" + tail, byMonth, {"pay id=1", "pay id=3"}, "pay "},
+            {"one level of a main and a nested key", clients + " -GroupBy \"A.ID,B.MON\"" + tail, byMonth, {"pay id=1", "pay id=3"}, "pay "},
+            {"the kind and the month", clients + " -GroupBy \"A.KIND,B.MON\"" + tail, byMonth, {"pay id=1", "pay id=3"}, "pay "},
+            {"a calculated nested key", clients + " -GroupBy \"A.ID,@.M\"" + tail, byMonth, {"pay id=1", "pay id=3"}, "pay "}});
+}
+
+// MAX ... Hide hides the rows past the level's maximum whatever deeper levels break at them; the
+// deeper groups that begin on a hidden row hide their heads and tails with it.
+TEST(HiddenRows, MaxHideHidesPastItsMaximumWhateverInnerLevelsBreak) {
+  const std::string names = " -RepQ \"\" Fields \"K,NAME\" Vals \"a,Ivan\" Vals \"a,Petr\" Vals \"a,Oleg\" Vals \"b,Anna\""
+                            " -Width A.K 1 -Width A.NAME 8 -CalcField S integer \"1\" -Total @.S Sum"
+                            " -GroupBy A.K Max Rows 1 Hide Tail Legend \"T [*A.K]:\"";
+  const std::vector<std::string> rows = {"a Ivan 1", "T a: 3", "b Anna 1", "T b: 1"};
+  RunCases({{"without an inner level", names, rows, {}},
+            {"an inner level breaking at each row", names + " -GroupBy A.NAME", rows, {}},
+            {"an inner level by EACHROW", names + " -GroupBy EACHROW", rows, {}},
+            {"the inner groups' heads and tails", names + " -GroupBy A.NAME Head Showing Off Texts \"h [*A.NAME]\" \"\""
+                                                          " Tail Legend \"t [*A.NAME]:\"",
+             {"h Ivan", "a Ivan 1", "t Ivan: 1", "T a: 3", "h Anna", "b Anna 1", "t Anna: 1", "T b: 1"}, {}}});
+}
+
+// A statement that names a calculated column runs with the value the column has for the row it is
+// read for, whatever the column's kind and whatever other statements say: a nested table read per
+// record or per level, a table opened apart read per record or per level.
+TEST(NestedGroups, AStatementNamingACalculatedColumnRunsWithItsValueForTheRow) {
+  const std::string mains = " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"3,sell,Olga\" Vals \"4,buy,Anna\""
+                            " -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5";
+  for (const char* kind : {" ForAllRow", "", " AfterAll"}) {
+    SCOPED_TRACE(kind);
+    const std::string kk = std::string(" -CalcField KK string \"ColVal('KIND')\"") + kind + " -Hide @.KK";
+    RunCases({{"a nested table per record", mains + kk + " -Link KIND KIND -RepQ \"kk k=[?ColVal('@.KK')]\" RefreshBy EachRec"
+                                                     " -Hide B.KIND -Width B.N 2",
+               {"1 buy Ivan", "cb", "3 sell Olga", "cs", "4 buy Anna", "cb"},
+               {"kk k=buy", "kk k=sell", "kk k=buy"}, "kk "},
+              {"a nested table per level", mains + kk + " -Link KIND KIND -RepQ \"kk k=[?ColVal('@.KK')]\" RefreshBy 1"
+                                                    " -Hide B.KIND -Width B.N 2 -GroupBy A.KIND",
+               {"1 buy Ivan", "cb", "3 sell Olga", "cs", "4 buy Anna", "cb"},
+               {"kk k=buy", "kk k=sell", "kk k=buy"}, "kk "},
+              {"a table opened per record", mains + kk + " -Open N \"kn k=[?ColVal('@.KK')]\" RefreshBy EachRec"
+                                                     " -CalcField T string \"FieldVal('N.T')\" AfterAll -Width @.T 6",
+               {"1 buy Ivan B-note", "3 sell Olga S-note", "4 buy Anna B-note"},
+               {"kn k=buy", "kn k=buy", "kn k=sell", "kn k=buy"}, "kn "},
+              {"a table opened per level", mains + kk + " -Open N \"kn k=[?ColVal('@.KK')]\" RefreshBy 1 -GroupBy A.KIND"
+                                                    " Head Showing Off Texts \"Вид: [*A.KIND] [*N.T]\" \"\"",
+               {"Вид: buy B-note", "1 buy Ivan", "Вид: sell S-note", "3 sell Olga", "Вид: buy B-note", "4 buy Anna"},
+               {"kn k=buy", "kn k=sell", "kn k=buy"}, "kn "}});
+    // A column read from the nested rows names the month a nested row begins.
+    RunCases({{"a table opened per level of a nested key",
+               ClientScript({"1,buy,Ivan"}) + std::string(" -CalcField MM string \"ColVal('B.MON')\"") + kind +
+                   " -Open N \"mon m=[?ColVal('@.MM')]\" RefreshBy 2 -Hide @.MM -GroupBy A.ID Head Showing Off"
+                   " -GroupBy B.MON Head Showing Off Texts \"Месяц: [*B.MON] [*N.T]\" \"\"",
+               {"ID: 1", "Месяц:", "1 buy Ivan", "Месяц: jan Январь", "11", "12", "Месяц: feb Февраль", "13"},
+               {"mon m=", "mon m=jan", "mon m=feb"}, "mon "}});
+  }
+}
+
+// FieldVal reads the record the row is about, a nested row's main record for a field of the main
+// source, whatever another statement names or how: a body column, and a key that groups the same
+// over a table bound to a level as without one.
+TEST(NestedGroups, FieldValReadsTheRecordTheRowIsAbout) {
+  const std::vector<const char*> mains = {"x,buy,Ivan", "x,sell,Olga", "y,buy,Anna"};
+  for (const char* kind : {" ForAllRow", "", " AfterAll"}) {
+  SCOPED_TRACE(kind);
+  const std::string body = std::string(" -CalcField F string \"FieldVal('NAME')\"") + kind + " -Width @.F 5";
+  const std::vector<std::string> rows = {"x buy Ivan Ivan", "xb1 Ivan", "xb2 Ivan", "x sell Olga Olga", "xs1 Olga",
+                                         "y buy Anna Anna", "yb1 Anna"};
+  RunCases({{"no statement names a column", RegionScript(mains, "1") + " -GroupBy A.KIND" + body, rows, {}},
+            {"a statement names a column literally",
+             RegionScript(mains, "1", "[?ColVal('@.Q')]") + " -CalcField Q string \"ColVal('KIND')\" -Hide @.Q -GroupBy A.KIND" + body,
+             rows, {}},
+            {"a statement names a column when it runs",
+             RegionScript(mains, "1", "[?ColVal(VarVal('QN'))]") +
+                 " -Def \"QN,@.Q\" -CalcField Q string \"ColVal('KIND')\" -Hide @.Q -GroupBy A.KIND" + body,
+             rows, {}}});
+  }
+  const std::string key = " -CalcField G string \"FieldVal('KIND')\" ForAllRow -Hide @.G -GroupBy @.G"
+                          " Head Showing Off Texts \"Вид: [*@.G]\" \"\"";
+  const std::vector<const char*> kinds = {"x,buy,Ivan", "x,sell,Olga", "y,sell,Anna"};
+  // (Bound to the level, the table is read for the group's first record: Anna's rows are not read.)
+  RunCases({{"a key over a table bound to the level", RegionScript(kinds, "1") + key,
+             {"Вид: buy", "x buy Ivan", "xb1", "xb2", "Вид: sell", "x sell Olga", "xs1", "y sell Anna"},
+             {"lb r=x kind=buy", "lb r=x kind=sell"}},
+            {"a key over a table read per record", RegionScript(kinds, "EachRec") + key,
+             {"Вид: buy", "x buy Ivan", "xb1", "xb2", "Вид: sell", "x sell Olga", "xs1", "y sell Anna", "ys1"}, {}}});
+}
 
 
 // The file a report over the payments writes in a format (RTF and the spreadsheets, whose rows the

@@ -118,11 +118,10 @@ TEST(RecordWalk, ASourceBoundPerRecordIsOpenedAgainForEveryMainRecord) {
                    FromDStr(VarToText(*part->Cols->GetItem(1)->ValueRef)));
   }
   EXPECT_EQ(rows, (std::vector<std::string>{"M1|", "|N1a", "|N1b", "M2|", "M3|", "|N3a"}));
-  // Expanded once by REPQ, then once at the start of the walk and after every main advance (past
-  // the end the main source keeps its last values).
+  // Expanded once by REPQ, then once for every main record, at its row (with its calculated
+  // columns), none past the end.
   EXPECT_EQ(ScriptedStatements(), (std::vector<std::string>{"select * from n where mid=1", "select * from n where mid=1",
-                                              "select * from n where mid=2", "select * from n where mid=3",
-                                              "select * from n where mid=3"}));
+                                              "select * from n where mid=2", "select * from n where mid=3"}));
   // A second definition of the same table without REFRESHBY is never re-opened.
   {
     const TScriptedQueriesScope again(NestedRows);
@@ -281,19 +280,28 @@ TEST(RecordWalk, TailsAndLegendsAfterANestedRowShowTheGroupsMainValues) {
   for (const char* format : {"Text", "HTML"}) EXPECT_EQ(PaymentReportRows(format, script), want) << format;
 }
 
-// A level keyed on a calculated column, or on a main and a nested field together, breaks where the
-// main record changes: the nested records stay in the group of the main record they follow.
-TEST(RecordWalk, LevelsKeyedOnCalculatedOrMixedColumnsBreakWhereTheMainRecordChanges) {
+// A level keyed on a calculated column of the main record breaks where the main record changes:
+// the nested records stay in the group of the main record they follow. Keyed on a main and a
+// nested field together, it breaks where either changes: at every row here (each payment is its
+// own, and a main row's empty payment differs from the row before's).
+TEST(RecordWalk, LevelsKeyedOnCalculatedOrMixedColumnsBreakWhereTheirKeysChange) {
   const std::string data =
       " -RepQ \"\" Fields \"ID I,KIND,NAME\" Vals \"1,buy,Ivan\" Vals \"2,buy,Petr\" Vals \"3,sell,Olga\""
       " Vals \"4,sell,Anna\" -Link ID CLIENTID -RepQ \"pay id=[*A.ID]\" RefreshBy EachRec"
       " -Hide \"B.CLIENTID\" -NoTotal * -Width A.ID 1 -Width A.KIND 4 -Width A.NAME 5 -Width B.PAYID 3"
       " -CalcField K string \"ColVal('KIND') + '!'\" -Width @.K 5";
   // (On a nested row the calculated column reads an empty kind.)
-  const std::vector<std::string> want = {
+  const std::vector<std::string> byKind = {
       "Вид: buy", "1 buy Ivan buy!", "11 !", "12 !", "2 buy Petr buy!",
       "Вид: sell", "3 sell Olga sell!", "31 !", "4 sell Anna sell!", "41 !", "42 !", "43 !"};
-  for (const char* key : {"@.K", "\"A.KIND,B.PAYID\"", "\"B.PAYID,@.K\""})
+  std::vector<std::string> byRow;
+  for (std::size_t i = 0; i < byKind.size(); ++i)
+    if (byKind[i].rfind("Вид", 0) != 0) {
+      byRow.push_back(i < 5 ? "Вид: buy" : "Вид: sell");
+      byRow.push_back(byKind[i]);
+    }
+  for (const auto& [key, want] : std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {"@.K", byKind}, {"\"A.KIND,B.PAYID\"", byRow}, {"\"B.PAYID,@.K\"", byRow}})
     for (const char* format : {"Text", "HTML"})
       EXPECT_EQ(PaymentReportRows(format, data + " -GroupBy " + key +
                                               " Head Showing Off Texts \"Вид: [*A.KIND]\" \"\" -RepBuild"),

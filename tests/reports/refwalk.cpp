@@ -155,7 +155,8 @@ std::string Script(const TCase& c) {
   std::string s = " -Def \"KF,K\" -Def \"VN,B.V\" -RepQ \"\" Fields \"ID I,R,K,NAME\"";
   for (const TMain& m : c.Mains) s += " Vals \"" + std::to_string(m.Id) + "," + m.R + "," + m.K + "," + m.Name + "\"";
   // The main record's calculated columns come before the statement that may name one.
-  s += " -CalcField KC string \"ColVal('K')\" ForAllRow -CalcField KD string \"ColVal('@.KC')\" ForAllRow"
+  static const char* const kinds[] = {" ForAllRow", "", " AfterAll"};
+  s += std::string(" -CalcField KC string \"ColVal('K')\"") + kinds[c.KCKind] + " -CalcField KD string \"ColVal('@.KC')\" ForAllRow"
        " -CalcField KE string \"ColVal(VarVal('KF'))\" ForAllRow";
   if (c.Link == lkId) s += " -Link ID MID";
   if (c.Link == lkRegion) s += " -Link R R";
@@ -164,17 +165,20 @@ std::string Script(const TCase& c) {
   if (c.BRefresh == PerRecord) s += " RefreshBy EachRec";
   if (c.BRefresh >= 0) s += " RefreshBy " + std::to_string(c.BRefresh);
   if (c.HasC) s += " -Link ID MID -RepQ \"c id=[*A.ID]\" RefreshBy EachRec -Hide C.MID -Width C.W 4";
-  if (c.PRefresh >= 0) s += " -Open P \"p r=[*A.R] k=[*A.K]\" RefreshBy " + std::to_string(c.PRefresh);
+  if (c.PRefresh >= 0)
+    s += std::string(" -Open P \"p r=[*A.R] k=") + (c.PNamesCalc ? "[?ColVal('@.KC')]" : "[*A.K]") + "\" RefreshBy " +
+         std::to_string(c.PRefresh);
   if (c.HasO) s += " -Open O \"o id=[*A.ID]\" RefreshBy EachRec";
   s += " -Hide \"A.ID,A.R,A.K,B.MID,B.R,B.K\" -NoTotal *"
        " -CalcField VF string \"ColVal('B.V')\" ForAllRow -CalcField KL string \"ColVal('K')\" AfterAll"
        " -CalcField KG string \"FieldVal('K')\" ForAllRow -CalcField KW string \"ColVal(VarVal('VN'))\" ForAllRow"
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
-  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 60 -Width @.S 2";
+  if (c.FieldBody) s += std::string(" -CalcField FB string \"FieldVal('NAME')\"") + kinds[c.FBKind] + " -Width @.FB 60";
+  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 200 -Width @.S 2";
   // Packed, the row shows the sum of its records' ids.
   if (c.Packing)
-    s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields A.K -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
+    s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields " + std::string(c.PackTwoKeys ? "\"A.K,A.R\"" : "A.K") + " -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
   if (c.NewHead) s += " -NewHeadBy 1";
   for (std::size_t l = 0; l < c.Levels.size(); ++l) {
     const TLevel& level = c.Levels[l];
@@ -185,8 +189,8 @@ std::string Script(const TCase& c) {
     }
     const std::string n = std::to_string(l + 1);
     const std::string p = c.PRefresh >= 0 && c.PRefresh <= static_cast<int>(l + 1) ? " [*P.T]" : "";
-    s += " -GroupBy " + (level.EachRow ? std::string("EachRow") : "\"" + keys + "\"") + " Head Showing Off Texts \"H" + n + values + p + "\" \"\" Tail Legend \"T" + n + values + ":\"";
-    if (level.Max > 0) s += " Max Rows " + std::to_string(level.Max) + (level.Action == maNewGroup ? " NewGroup" : " Hide");
+    s += " -GroupBy " + (level.EachRow ? std::string("EachRow") : "\"" + keys + "\"") + " Head Showing Off Texts \"H" + n + values + p + "\" \"\" Tail Legend \"T" + n + values + (c.TailShowsP ? p : "") + ":\"";
+    if (level.Max > 0) s += " Max Rows " + std::to_string(level.Max) + (level.Action == maNewGroup ? " NewGroup" : level.Action == maShow ? " Show" : " Hide");
     if (level.Min > 0) s += " Min Rows " + std::to_string(level.Min);
   }
   return s;
@@ -218,11 +222,11 @@ class TWalker {
   TWalk Run() {
     Count.assign(static_cast<std::size_t>(L) + 1, 0);
     Sum.assign(static_cast<std::size_t>(L) + 1, 0);
+    HiddenByMax.assign(static_cast<std::size_t>(L) + 1, false);
     // The pass starts: the tables per record read for the main record the source stands on.
     if (C.BRefresh == NotRead) B = BRows(C);  // as the table was declared
-    if (C.BRefresh == PerRecord || (!S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0)) ReadB(MainFields());
-    if (C.HasC) ReadC(MainFields());
-    if (C.HasO) ReadO(MainFields());
+    if (!S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0) ReadB(MainFields());
+    PassStartO = C.HasO;
     if (!S.OpenedLevelTablesReadAtInnerGroups && C.PRefresh >= 0) ReadP(MainFields());
     Position();
     bool first = true;
@@ -235,6 +239,7 @@ class TWalker {
         return Out;
       }
       RowAction = maNone;
+      ActionLevel = -1;
       const TRow row = ReadNextRecord();
       int breakLevel = -1;
       if (first) {
@@ -247,7 +252,8 @@ class TWalker {
       if (C.HasO && !MainEmpty() && (!S.OpenedRecordTablesReadOnMainRows || row.Source == 0)) ReadO(row);
       const bool visible = !MainEmpty() && RowAction != maHide;
       if (breakLevel >= 0)
-        for (int l = std::max(breakLevel, 1); l <= L; ++l) Out.Rows.push_back(Head(l, row));
+        for (int l = std::max(breakLevel, 1); l <= L; ++l)
+          if (!HiddenByMax[static_cast<std::size_t>(l)]) Out.Rows.push_back(Head(l, row));
       if (visible) Out.Rows.push_back(Body(row));
       // A hidden row exists: MAX counts it, the totals add it. The row of no record an empty
       // main source reads counts nowhere and adds nothing.
@@ -259,7 +265,8 @@ class TWalker {
       Last = row;
       if (row.Source == 0) LastMain = row;
     } while (!EndOfData || PackPending);
-    for (int l = L; l >= 1; --l) Out.Rows.push_back(Tail(l, Last, LastMain, S.MainValuesOverNestedRows));
+    for (int l = L; l >= 1; --l)
+      if (!HiddenByMax[static_cast<std::size_t>(l)]) Out.Rows.push_back(Tail(l, Last, LastMain, S.MainValuesOverNestedRows));
     return Out;
   }
 
@@ -277,12 +284,15 @@ class TWalker {
   std::optional<TRow> Held;  // the record read ahead of the next packed row
   std::vector<int> Count;    // rows existing in the open group of every level (blank rows too)
   std::vector<int> Sum;      // its total of S (every row of data shows S = 1; blank rows none)
+  std::vector<bool> HiddenByMax;  // the open group began on a row an outer level's MAX hides
   TRow Last, LastMain;
   TMaxAction RowAction = maNone;
+  int ActionLevel = -1;
   // The opened tables' current T: as their declared statements (expanded without a record) left
   // them.
   std::string PT = "P", OT;
   bool FirstMainRecord = true;
+  bool PassStartO = false;
 
   bool MainEmpty() const { return C.Mains.empty(); }
   bool MainAtEnd() const { return MainPos >= C.Mains.size(); }
@@ -361,8 +371,20 @@ class TWalker {
 
   void MainNext() {
     if (!MainAtEnd()) ++MainPos;
-    if (C.BRefresh == PerRecord) ReadB(MainFields());
-    if (C.HasC) ReadC(MainFields());
+  }
+
+  // A main record's row, before the sources move on: the tables per record read for it (the run
+  // form's at the pass's first row), then the nested table bound to a level.
+  void MainRecordTables(const TRow& record, const std::optional<TRow>& packedRow) {
+    if (!MainEmpty() && !MainAtEnd()) {
+      if (C.BRefresh == PerRecord) ReadB(MainFields());
+      if (C.HasC) ReadC(MainFields());
+    }
+    if (PassStartO) {
+      PassStartO = false;
+      ReadO(MainFields());
+    }
+    NestedLevelTables(record, packedRow);
   }
 
   void AdvanceSources() {
@@ -418,12 +440,11 @@ class TWalker {
     bool followsMain = false;
     if (S.NestedRowsKeepTheirGroup)
       for (TKey k : level.Keys) followsMain = followsMain || MainKey(k);
-    if (followsMain && r.Source != 0) return false;
     for (TKey k : level.Keys) {
-      if (followsMain && !MainKey(k)) continue;
+      if (followsMain && MainKey(k) && r.Source != 0) continue;
       // Computed after the group change, the key is Empty when it is compared.
       if (k == kyLastK && !S.KeysCalculatedLastAreComputedForTheGroupChange) return true;
-      const TValue prev = followsMain && afterNested ? KeyValue(beforeMain, k) : KeyValue(before, k);
+      const TValue prev = followsMain && MainKey(k) && afterNested ? KeyValue(beforeMain, k) : KeyValue(before, k);
       if (!prev || prev != KeyValue(r, k)) return true;
     }
     return false;
@@ -459,7 +480,7 @@ class TWalker {
     }
     do {
       TRow record = Record();
-      if (Current == 0) NestedLevelTables(record, packed);
+      if (Current == 0) MainRecordTables(record, packed);
       AdvanceSources();
       EndOfData = MainAtEnd();
       PackPending = C.Packing;
@@ -490,7 +511,7 @@ class TWalker {
   // record's own (on a nested row, its main record's; packed, the row's first record's). A packed
   // row's id is the sum of its records' (what a statement naming it reads).
   TRow RowColumns(TRow row, const TRow& first) const {
-    if (!EarlyKeys()) row.Cols["G"] = MainFields().Get("K");
+    if (C.Packing && !EarlyKeys()) row.Cols["G"] = MainFields().Get("K");
     else row.Cols["G"] = first.Get("G");
     if (C.Packing && row.IdSum) row.Cols["ID"] = std::to_string(*row.IdSum);
     return row;
@@ -505,7 +526,10 @@ class TWalker {
       const TLevel& level = C.Levels[static_cast<std::size_t>(l - 1)];
       bool breaks = level.EachRow;
       if (!breaks && level.Max > 0 && Count[static_cast<std::size_t>(l)] >= level.Max) {
-        RowAction = level.Action;
+        if (RowAction == maNone) {
+          RowAction = level.Action;
+          ActionLevel = l;
+        }
         breaks = level.Action == maNewGroup;
       }
       if (!breaks) breaks = KeysBreak(l, row, Last, LastMain, afterNested);
@@ -516,10 +540,14 @@ class TWalker {
     // count) and show and add nothing.
     if (const int missing = C.Levels[static_cast<std::size_t>(b - 1)].Min - Count[static_cast<std::size_t>(b)]; missing > 0)
       for (int l = 0; l <= L; ++l) Count[static_cast<std::size_t>(l)] += missing;
-    RowAction = maNone;
+    if (ActionLevel >= b) RowAction = maNone;
     const bool mainValues = S.MainValuesOverNestedRows && afterNested;
-    for (int l = L; l >= b; --l) Out.Rows.push_back(Tail(l, Last, LastMain, mainValues));
-    for (int l = b; l <= L; ++l) Count[static_cast<std::size_t>(l)] = Sum[static_cast<std::size_t>(l)] = 0;
+    for (int l = L; l >= b; --l)
+      if (!HiddenByMax[static_cast<std::size_t>(l)]) Out.Rows.push_back(Tail(l, Last, LastMain, mainValues));
+    for (int l = b; l <= L; ++l) {
+      Count[static_cast<std::size_t>(l)] = Sum[static_cast<std::size_t>(l)] = 0;
+      HiddenByMax[static_cast<std::size_t>(l)] = RowAction == maHide;
+    }
     if (C.PRefresh >= 0 && (S.OpenedLevelTablesReadAtInnerGroups ? C.PRefresh >= b : C.PRefresh == b)) ReadP(GroupValues(row));
     if (!S.NestedLevelTablesReadBeforeTheMove && C.BRefresh == b) ReadB(row);
     return b;
@@ -608,11 +636,16 @@ std::string Describe(const TCase& c) {
   if (c.HasO) s += " O";
   if (c.Packing) s += " pack";
   if (c.NewHead) s += " newhead";
+  if (c.KCKind != ckRow) s += c.KCKind == ckDefault ? " KC default" : " KC last";
+  if (c.PNamesCalc) s += " P names KC";
+  if (c.FieldBody) s += " FB" + std::to_string(c.FBKind);
+  if (c.TailShowsP) s += " tails show P";
+  if (c.PackTwoKeys) s += " two pack keys";
   for (const TLevel& l : c.Levels) {
     s += " | keys";
     if (l.EachRow) s += " each";
     for (TKey k : l.Keys) s += std::string(" ") + KeyRefs[k];
-    if (l.Max) s += " max " + std::to_string(l.Max) + (l.Action == maHide ? " hide" : "");
+    if (l.Max) s += " max " + std::to_string(l.Max) + (l.Action == maHide ? " hide" : l.Action == maShow ? " show" : "");
     if (l.Min) s += " min " + std::to_string(l.Min);
   }
   return s;

@@ -10,9 +10,12 @@
 // sources, the group change, the tables read, heads, body, tails); it shares no code with the
 // report engine. Where the engine departs from those steps on purpose, the walker follows it
 // through a named switch (TSwitches), so each departure is one place, and a test shows that the
-// steps as written give other rows or statements there.
+// steps as written give other rows or statements there. An independent model (refmodel.cpp), in a
+// structure of its own (rows first, then groups by key tuples, then the statements and the output),
+// judges a wider grammar (GenerateWide) and the walker's cases its grammar holds.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,10 @@ struct TMain {
 // the main source's field where the source stands when the row's columns are computed), @.W
 // (ColVal(VarVal('VN')), the variable naming B.V).
 enum TKey { kyR, kyK, kyCalcK, kyCalcC, kyVarK, kyV, kyCalcV, kyLastK, kyFieldK, kyVarV, kyKeyKinds };
-enum TMaxAction { maNone, maNewGroup, maHide };
+enum TMaxAction { maNone, maNewGroup, maHide, maShow };
+// The kind of a calculated column: with the row (FORALLROW), after the group change (the
+// default), last (AFTERALL).
+enum TCalcKind { ckRow, ckDefault, ckLast };
 
 struct TLevel {
   bool EachRow = false;
@@ -59,6 +65,13 @@ struct TCase {
   bool Packing = false;       // A.NAME and B.V packed, A.K the key
   bool NewHead = false;       // NEWHEADBY 1
   std::vector<TLevel> Levels;
+  // The wider grammar (GenerateWide draws it; Generate leaves it as it stands):
+  TCalcKind KCKind = ckRow;    // the kind of @.KC, which "n k=" and P's statement may name
+  bool PNamesCalc = false;     // P's statement "p r=[*A.R] k=[?ColVal('@.KC')]"
+  bool FieldBody = false;      // a body column FieldVal('NAME') (@.FB), after O's
+  TCalcKind FBKind = ckRow;    // its kind
+  bool TailShowsP = false;     // the tails of P's level and deeper show P's T too
+  bool PackTwoKeys = false;    // packed by A.K and A.R
 };
 
 // The engine's departures from the steps as written. Each is on in the engine; off, the walker
@@ -96,6 +109,12 @@ struct TWalk {
 };
 
 TCase Generate(std::uint32_t seed);
+// A case of the grammar the independent model covers (refmodel.cpp): no packing, no second nested
+// table, no MIN; every key kind, mixed levels, every table kind, statements naming a calculated
+// column of every kind, FieldVal columns, MAX with NewGroup, Hide or Show.
+TCase GenerateWide(std::uint32_t seed);
+// The independent model's rows and statements of one pass; nothing for a case outside its grammar.
+std::optional<TWalk> Model(const TCase& c);
 // The report script of the case (without the format and file keys and -RepBuild).
 std::string Script(const TCase& c);
 // A table's answer to a statement of the case.
