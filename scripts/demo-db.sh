@@ -139,33 +139,38 @@ lock_folder() {
 
 server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
 
-# The server's log: what it writes goes through a pipe to the reader scripts/pg-log.pl, which
-# writes each line into server.log the moment it is complete, cuts an entry at LOG_ENTRY bytes
-# (marked), keeps to LOG_USER_HOUR bytes an hour the lines of one database user and to
-# LOG_USERS_HOUR those of all users together (a failed statement's text is logged with its error,
-# a failed login with the name it asked for, and a user's own settings may log more:
-# demo/README.md), and moves server.log to server.log.1 (that to .2, ...) before an entry once it
-# holds LOG_SIZE bytes, LOG_KEEP files in all. The log_line_prefix names each line's user.
+# The server's log: its collector writes records (jsonlog, whose fields no name a client sends can
+# split) into DIR/collector, and the reader scripts/pg-log.pl writes them into server.log the moment
+# they are complete, each named by the server's own field for its user, a client's text escaped.
+# It cuts an entry at LOG_ENTRY bytes (marked), keeps to LOG_USER_HOUR bytes an hour the lines of
+# one signed-in user, to LOG_USERS_HOUR those of all users together and to LOG_LOGIN_HOUR those of
+# the login attempts (whatever name they ask for), and moves server.log to server.log.1 (that to
+# .2, ...) before an entry once it holds LOG_SIZE bytes, LOG_KEEP files in all (demo/README.md).
 LOG_SIZE=$((10 * 1024 * 1024))
 LOG_KEEP=5
 LOG_ENTRY=8192
 LOG_USER_HOUR=$((1024 * 1024))
 LOG_USERS_HOUR=$((5 * 1024 * 1024))
-LOG_PREFIX='%m [%p] %q%u@%d '
+LOG_LOGIN_HOUR=$((1024 * 1024))
+log_options() {
+  echo "-c logging_collector=on -c log_destination=jsonlog -c log_directory='$1/collector'" \
+    "-c log_filename='server-%Y%m%d-%H%M%S.log' -c log_rotation_size=1MB -c log_rotation_age=0" \
+    "-c log_file_mode=0600 -c update_process_title=on"
+}
 
-# log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET ALL-BUDGET CODE, the server's output on standard input: runs
+# log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET LOGIN-BUDGET ALL-BUDGET CODE, the server's output on standard input: runs
 # the reader (CODE, the text of pg-log.pl) and starts it again when it dies (what it held of a
 # line is lost, nothing that waits in the pipe); a reader that dies three times within a minute
 # stops the server, which would otherwise log into a pipe nobody reads. Its process id in
 # DIR/log-reader.pid.
 log_keeper() {
-  local dir=$1 pg_ctl=$2 code=$8 rc now deaths=() t kept
+  local dir=$1 pg_ctl=$2 code=$9 rc now deaths=() t kept
   shift 2
   echo "$$" >"$dir/log-reader.pid"
   lock_watch "$dir" "$(dirname "$pg_ctl")/psql" "$$" </dev/null &
   while :; do
     rc=0
-    perl -e "$code" "$dir" "$1" "$2" "$3" "$4" "$5" || rc=$?
+    perl -e "$code" "$dir" "$dir/collector" "$1" "$2" "$3" "$4" "$5" "$6" || rc=$?
     [ "$rc" -eq 0 ] && return 0
     now=$(date +%s)
     kept=()
@@ -219,9 +224,9 @@ start_server() {
   # output. The keeper runs in a session of its own: a hang-up or Ctrl-C of the terminal that
   # started it reaches neither it nor the server.
   as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 \
-    -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits -c log_line_prefix='$LOG_PREFIX'" start \
+    -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits $(log_options "$dir")" start \
     > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
-          log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" "$LOG_USERS_HOUR" \
+          log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" "$LOG_LOGIN_HOUR" "$LOG_USERS_HOUR" \
           "$(cat "$root/scripts/pg-log.pl")") 2>&1 9>&- && return 0
   sleep 1
   cat "$dir/server.log" >&2

@@ -187,6 +187,23 @@ keeper=$(cat "$db/log-reader.pid" 2>/dev/null)
 pw_sql petrov petrov "SELECT record_before_the_flood" >/dev/null
 log_has 'petrov@qor ERROR:  column "record_before_the_flood" does not exist' ||
   fail "a failed statement's line is not in the log at once"
+# A login attempt, with no role and no password, under a name that holds a line break and a forged
+# line of sokolova's: the log writes the name quoted on the attempt's own line, no line begins with
+# the forged text, and the attempts are not counted as sokolova's: her own failing statement after
+# them is in the log under her name.
+forged=$'z\n2026-12-17 09:00:00.000 UTC [4242] sokolova@qor ERROR:  delete from clients'
+for _ in $(seq 20); do
+  PGPASSWORD=none "$bin/psql" -X -q -h "$db" -p 5432 -U "$forged" -d qor -c "SELECT 1" >/dev/null 2>&1 &&
+    fail "a login under the forged name got in"
+done
+pw_sql sokolova sokolova "SELECT sokolova_after_the_forged_logins" >/dev/null
+log_has 'sokolova@qor ERROR:  column "sokolova_after_the_forged_logins" does not exist' ||
+  fail "sokolova's own failing statement after the forged logins is not in the log"
+# (The server keeps the name's first 63 bytes.)
+log_has '"z\x0a2026-12-17 09:00:00.000 UTC [4242] sokolova@qor ERROR:  delet"@qor FATAL:  password authentication failed' ||
+  fail "the forged login attempt is not logged with its name quoted"
+grep -qa '^2026-12-17 09:00:00.000 UTC \[4242\]' "$db"/server.log* && fail "a forged line begins a line of the log"
+grep -qa "sokolova's lines had the server write" "$db"/server.log* && fail "the login attempts spent sokolova's hour"
 # Six failed statements of 12 MB: each entry cut at 8 kB and marked; the record before them stays.
 before=$(cat "$db"/server.log* | wc -c)
 started=$SECONDS
