@@ -157,7 +157,8 @@ $$;
 -- "pet rov", "petrov."), every letter and digit taken as the one it reads as: the Cyrillic and
 -- Greek look-alikes of Latin letters, the letters that read as others ("є" as "е", "ў" as "у",
 -- "ш" as "w", "ы" as "bl"), digits as letters ("0" as "o", "1" and "i" as "l"), and then the
--- letter pairs that read as one letter ("rn" as "m", "vv" as "w", "cl" as "d"). Every letter a
+-- letter pairs that read as one letter ("ri", by then "rl", as "n", then "rn" as "m", "vv" as "w",
+-- "cl" as "d"). Every letter a
 -- name may hold is decided here: those not translated (Latin letters but "i"; "д", "ж", "л",
 -- "ф", "э", "я"; the digits "3", "4", "7") read as themselves.
 CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
@@ -166,12 +167,12 @@ CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
   IMMUTABLE
   SET search_path = pg_catalog, pg_temp
 AS $$
-  SELECT replace(replace(replace(
+  SELECT replace(replace(replace(replace(
            translate(replace(replace(regexp_replace(lower(public.sf_user_name(uname)), '[\s_.-]', '', 'g'),
                                      'ы', 'bl'), 'ю', 'io'),
                      'i0125689абвгеёзийкмнопрстухцчшщъьєіїґўјѕӏαβεηικμνοπρτυχ',
                      'lolzsbbgabbree3uukmhonpctyxu4wwbbellryjslabenlkmvonptux'),
-           'rn', 'm'), 'vv', 'w'), 'cl', 'd')
+           'rl', 'n'), 'rn', 'm'), 'vv', 'w'), 'cl', 'd')
 $$;
 
 -- Makes a role a member of a group, or no member.
