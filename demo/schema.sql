@@ -981,7 +981,8 @@ $$;
 -- may be stale: a row deleted meanwhile is written anew, and a new key that another session added
 -- meanwhile keeps the values this row leaves NULL (a new row carries the one value written) rather
 -- than failing. Returns the row as stored. The organisation's values are the administrators' to
--- write; a key a user adds is his own (vallist_owners, sql/85-bounds.sql), at most 100 of them.
+-- write; a key a user adds is his own (vallist_owners, sql/85-bounds.sql), at most 100 of them,
+-- until an administrator writes it: an administrator's write marks the key the organisation's.
 DROP FUNCTION IF EXISTS vallist_put(text, text, text, integer, double precision, date, time, boolean);
 CREATE FUNCTION vallist_put(old_rootid text, new_rootid text, new_vstring text,
                             new_vinteger integer, new_vfloat double precision, new_vdate date,
@@ -1018,11 +1019,21 @@ BEGIN
        WHERE v."ROOTID" = old_rootid
       RETURNING v.*;
     IF FOUND THEN
+      IF admin THEN
+        INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, NULL)
+          ON CONFLICT (rootid) DO UPDATE SET uid = NULL;
+      END IF;
       RETURN;
     END IF;
   END IF;
   IF EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = new_rootid) THEN
     PERFORM sf_vallist_mine(new_rootid);
+  END IF;
+  -- An administrator's write of a key a user made his own makes it the organisation's: the
+  -- user's value of that name gives way whole.
+  IF admin THEN
+    DELETE FROM vallist v WHERE v."ROOTID" = new_rootid
+       AND EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = new_rootid AND o.uid IS NOT NULL);
   END IF;
   RETURN QUERY
     INSERT INTO vallist AS v
@@ -1035,7 +1046,11 @@ BEGIN
            "VTIME" = coalesce(EXCLUDED."VTIME", v."VTIME"),
            "VBOOLEAN" = coalesce(EXCLUDED."VBOOLEAN", v."VBOOLEAN")
     RETURNING v.*;
-  IF NOT admin THEN
+  IF admin THEN
+    -- The organisation's from now on, whatever a user's session writes after or waited before.
+    INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, NULL)
+      ON CONFLICT (rootid) DO UPDATE SET uid = NULL;
+  ELSE
     INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, me) ON CONFLICT (rootid) DO NOTHING;
     IF (SELECT count(*) FROM vallist_owners o WHERE o.uid = me) > 100 THEN
       RAISE EXCEPTION 'Недостаточно места: у пользователя уже 100 своих значений, больше не хранится'
