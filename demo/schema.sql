@@ -975,6 +975,23 @@ BEGIN
 END
 $$;
 
+-- The per-user totals (his named values, his files) and the look-alike check of user names count
+-- what is committed, one writer at a time (an advisory lock). A transaction of a higher isolation
+-- reads from its first snapshot and would miss what the writer before it committed, so those
+-- writers run in READ COMMITTED only, whatever the session sets.
+CREATE OR REPLACE FUNCTION sf_read_committed(p_what text)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    RAISE EXCEPTION 'Нельзя % в транзакции с уровнем изоляции %: только READ COMMITTED', p_what,
+      upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';
+  END IF;
+END
+$$;
+
 -- Writes a named value as the values dataset posts its row: "select * from
 -- vallist_put(:OLD_ROOTID, :ROOTID, :VSTRING, :VINTEGER, :VFLOAT, :VDATE, :VTIME, :VBOOLEAN)",
 -- OLD_ROOTID NULL for a new row. Several sessions keep values in one table, so a session's rows
@@ -1004,6 +1021,7 @@ BEGIN
   END IF;
   -- A user's own values one session at a time: his count stays within its bound.
   IF NOT admin THEN
+    PERFORM sf_read_committed('сохранять свои значения');
     PERFORM pg_advisory_xact_lock(hashtext('qor named values'), me);
   END IF;
   IF old_rootid IS NOT NULL AND EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = old_rootid) THEN
@@ -1577,6 +1595,7 @@ BEGIN
   IF me IS NULL THEN
     RETURN NULL;
   END IF;
+  PERFORM sf_read_committed('сохранять файлы');
   PERFORM pg_advisory_xact_lock(hashtext('qor files'), me);
   used := coalesce((SELECT sum(octet_length(f."BODY")) FROM files f WHERE f."OWNERID" = me AND f."ID" <> p_id), 0)
           + coalesce(octet_length(p_body), 0);

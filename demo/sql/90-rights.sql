@@ -315,6 +315,7 @@ BEGIN
   -- miss the other's uncommitted row. The lock lasts to the end of the writer's transaction; the
   -- next writer's checks then see his row (each statement here reads what is committed).
   PERFORM pg_advisory_xact_lock(hashtext('qor users names'));
+  PERFORM public.sf_read_committed('добавлять и переименовывать пользователей');
   NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
   -- The name as it was (blanks aside), or a row whose key is already there (a load's insert that
@@ -572,7 +573,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|files_room|sequence_floor|sequence_next|sequence_lock_key|counter_issued|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|files_room|sequence_floor|sequence_next|sequence_lock_key|counter_issued|read_committed|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;

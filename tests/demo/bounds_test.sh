@@ -62,6 +62,23 @@ expect "petrov's stays his" "$(owner "SELECT \"VSTRING\" || ':' || o.uid FROM va
   ON o.rootid = v.\"ROOTID\" WHERE v.\"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" "моё:5"
 expect "he deletes it" "$(as petrov "DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2' RETURNING 'gone'")" "gone"
 
+# The per-user totals and the look-alike check count what is committed: their writers run in
+# READ COMMITTED only, whatever the transaction or the session's default asks (a REPEATABLE READ
+# transaction reads its first snapshot: three of petrov's sessions once stored 150 MB of files).
+while IFS='|' read -r who setup call refusal; do
+  expect_in "$who, $setup: $call" "$(as "$who" "$setup; SELECT * FROM $call")" "$refusal"
+done <<'CASES'
+petrov|BEGIN ISOLATION LEVEL REPEATABLE READ|vallist_put(NULL, 'ПРОБА_ГРАНИЦ_RR', 'x', NULL, NULL, NULL, NULL, NULL)|Нельзя сохранять свои значения в транзакции с уровнем изоляции REPEATABLE READ: только READ COMMITTED
+petrov|SET default_transaction_isolation = 'serializable'; COMMIT|vallist_put(NULL, 'ПРОБА_ГРАНИЦ_RR', 'x', NULL, NULL, NULL, NULL, NULL)|Нельзя сохранять свои значения в транзакции с уровнем изоляции SERIALIZABLE
+petrov|BEGIN ISOLATION LEVEL REPEATABLE READ|fp_files_i(NULL, 'Проба границ RR', '', 'x')|Нельзя сохранять файлы в транзакции с уровнем изоляции REPEATABLE READ
+petrov|SET default_transaction_isolation = 'serializable'; COMMIT|fp_files_i(NULL, 'Проба границ RR', '', 'x')|Нельзя сохранять файлы в транзакции с уровнем изоляции SERIALIZABLE
+CASES
+expect_in "kwt adds a user in REPEATABLE READ" "$(as kwt "BEGIN ISOLATION LEVEL REPEATABLE READ;
+  INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES (9301, 'secnzol', 'x', 'Проба')")" \
+  "Нельзя добавлять и переименовывать пользователей в транзакции с уровнем изоляции REPEATABLE READ"
+expect "nothing stored in those" "$(owner "SELECT (SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_RR')
+  + (SELECT count(*) FROM files WHERE \"NAME\" = 'Проба границ RR') + (SELECT count(*) FROM users WHERE \"ID\" = 9301)")" 0
+
 # An organisation's new value stays the administrators' whatever the order of the writes. kwt
 # writes a new key in his open transaction (manual saving); petrov writes the same key meanwhile
 # and waits for kwt's transaction (asserted: his session waits on a lock while kwt's is open);
