@@ -155,7 +155,7 @@ LOG_LOGIN_HOUR=$((1024 * 1024))
 log_options() {
   echo "-c logging_collector=on -c log_destination=jsonlog -c log_directory='$1/collector'" \
     "-c log_filename='server-%Y%m%d-%H%M%S.log' -c log_rotation_size=1MB -c log_rotation_age=0" \
-    "-c log_file_mode=0600 -c update_process_title=on"
+    "-c log_file_mode=0600 -c update_process_title=on -c authentication_timeout=10s"
 }
 
 # log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET LOGIN-BUDGET ALL-BUDGET CODE, the server's output on standard input: runs
@@ -188,23 +188,38 @@ log_keeper() {
   done
 }
 
-# lock_watch DIR PSQL: once a second, a program user's session holding more than 256 locks on
-# transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
+# lock_watch DIR PSQL KEEPER: once a second, a program user's session holding more than 256 locks
+# on transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
 # savepoints; this ends the roads around it, a row an administrator locks in each savepoint
-# (SELECT ... FOR UPDATE on the tables he writes directly) among them. Ends with its keeper.
+# (SELECT ... FOR UPDATE on the tables he writes directly) among them. The watch keeps one
+# connection of its own open (made again when it is lost), so it goes on seeing while logins
+# that never finish hold every other slot of the server. Ends with its keeper.
 lock_watch() {
-  local dir=$1 psql=$2 keeper=$3 out
-  while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
-    if ! out=$("$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor -c "
-        SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
+  local dir=$1 psql=$2 keeper=$3 line out ended query
+  # A connection lost while the query is written must not end the watch.
+  trap '' PIPE
+  query="SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
                       to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS \"UTC\"'), a.pid, a.usename, count(*))
           FROM pg_locks l JOIN pg_stat_activity a USING (pid) JOIN pg_roles r ON r.oid = a.usesysid
          WHERE l.locktype = 'transactionid' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER')
          GROUP BY a.pid, a.usename
-        HAVING count(*) > 256 AND pg_terminate_backend(a.pid)" 2>/dev/null); then
-      continue
-    fi
-    [ -z "$out" ] || echo "$out" >>"$dir/server.log"
+        HAVING count(*) > 256 AND pg_terminate_backend(a.pid);"
+  while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
+    coproc WATCH { exec "$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor 2>/dev/null; }
+    while kill -0 "$keeper" 2>/dev/null; do
+      printf '%s\n\\echo __watch_end__\n' "$query" >&"${WATCH[1]}" 2>/dev/null || break
+      out=""
+      ended=0
+      while IFS= read -r -t 60 line <&"${WATCH[0]}"; do
+        if [ "$line" = __watch_end__ ]; then ended=1; break; fi
+        out+="$line"$'\n'
+      done
+      [ -z "$out" ] || printf '%s' "$out" >>"$dir/server.log"
+      [ "$ended" = 1 ] || break
+      sleep 1
+    done
+    kill "$WATCH_PID" 2>/dev/null
+    wait "$WATCH_PID" 2>/dev/null
   done
 }
 
