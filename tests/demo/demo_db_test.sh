@@ -245,6 +245,23 @@ kill -0 "$keeper" 2>/dev/null || fail "the terminal's hang-up ended the log's ke
 pw_sql petrov petrov "SELECT record_after_the_hangup" >/dev/null
 log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log has no reader"
 
+# --- The watch keeps a connection of its own (it must see while logins that never finish hold
+# every other slot): the same session runs its query again and again.
+watch_session() {
+  as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$(as_server id -un)" -d qor -c \
+    "SELECT pid || ' ' || query_start FROM pg_stat_activity WHERE query LIKE '%[watch] the session%' AND pid <> pg_backend_pid()"
+}
+first=""
+for _ in $(seq 100); do first=$(watch_session) && [ -n "$first" ] && break; sleep 0.1; done
+second=$first
+for _ in $(seq 100); do
+  second=$(watch_session)
+  [ "$second" != "$first" ] && break
+  sleep 0.1
+done
+[ -n "$first" ] && [ "${second%% *}" = "${first%% *}" ] && [ "$second" != "$first" ] ||
+  fail "the watch does not keep its own connection: '$first', then '$second'"
+
 # --- The road around the write guard's bound of 64 open savepoints that wrote: an administrator
 # locks a row of the tables he writes directly (the dictionary's lists and fields) in each of his
 # nested savepoints, no write among them, and holds them. The server's watch ends his session past 256
@@ -256,7 +273,8 @@ log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log 
       echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
     done
   done
-  echo '\! sleep 5'
+  # Held until the watch has ended the session (said in the log), a minute at most.
+  echo "\\! for i in \$(seq 600); do grep -qE '^[0-9-]+ [0-9:]+ UTC \\[watch\\] the session [0-9]+ of' '$db'/server.log* && break; sleep 0.1; done"
   echo "SELECT 'still held';"
 } | PGPASSWORD=kwt "$bin/psql" -X -q -At -h "$db" -p 5432 -U kwt -d qor -f - >"$work/admin.out" 2>&1
 expect_text "the administrator's row locks" "$(cat "$work/admin.out")" "terminating connection due to administrator command"
