@@ -191,11 +191,15 @@ log_keeper() {
 # lock_watch DIR PSQL KEEPER: once a second, a program user's session holding more than 256 locks
 # on transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
 # savepoints; this ends the roads around it, a row an administrator locks in each savepoint
-# (SELECT ... FOR UPDATE on the tables he writes directly) among them. The watch keeps one
-# connection of its own open (made again when it is lost), so it goes on seeing while logins
-# that never finish hold every other slot of the server. Ends with its keeper.
+# (SELECT ... FOR UPDATE on the tables he writes directly) among them. So is an idle session of a
+# program user whose server process keeps more than WATCH_MEMORY_MB of its own memory: what a
+# WITH HOLD cursor keeps stays in memory up to the session's work_mem, which the user may set
+# himself ("SET work_mem = '1GB'"), and no temporary file bounds it then. The watch keeps one
+# connection of its own open (made again when it is lost), so it goes on seeing while logins that
+# never finish hold every other slot of the server. Ends with its keeper.
+WATCH_MEMORY_MB=256
 lock_watch() {
-  local dir=$1 psql=$2 keeper=$3 line out ended query
+  local dir=$1 psql=$2 keeper=$3 line out query idle pid kb
   # A connection lost while the query is written must not end the watch.
   trap '' PIPE
   query="SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
@@ -203,19 +207,35 @@ lock_watch() {
           FROM pg_locks l JOIN pg_stat_activity a USING (pid) JOIN pg_roles r ON r.oid = a.usesysid
          WHERE l.locktype = 'transactionid' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER')
          GROUP BY a.pid, a.usename
-        HAVING count(*) > 256 AND pg_terminate_backend(a.pid);"
+        HAVING CASE WHEN count(*) > 256 THEN pg_terminate_backend(a.pid) END;"
+  idle="SELECT a.pid FROM pg_stat_activity a JOIN pg_roles r ON r.oid = a.usesysid
+         WHERE a.state = 'idle' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER');"
+  # watch_ask SQL: its rows in $out; false when the connection is lost.
+  watch_ask() {
+    printf '%s\n\\echo __watch_end__\n' "$1" >&"${WATCH[1]}" 2>/dev/null || return 1
+    out=""
+    while IFS= read -r -t 60 line <&"${WATCH[0]}"; do
+      [ "$line" = __watch_end__ ] && return 0
+      out+="$line"$'\n'
+    done
+    return 1
+  }
   while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
-    coproc WATCH { exec "$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor 2>/dev/null; }
+    coproc WATCH { PGAPPNAME=qor_lock_watch exec "$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor 2>/dev/null; }
     while kill -0 "$keeper" 2>/dev/null; do
-      printf '%s\n\\echo __watch_end__\n' "$query" >&"${WATCH[1]}" 2>/dev/null || break
-      out=""
-      ended=0
-      while IFS= read -r -t 60 line <&"${WATCH[0]}"; do
-        if [ "$line" = __watch_end__ ]; then ended=1; break; fi
-        out+="$line"$'\n'
-      done
+      watch_ask "$query" || break
       [ -z "$out" ] || printf '%s' "$out" >>"$dir/server.log"
-      [ "$ended" = 1 ] || break
+      watch_ask "$idle" || break
+      for pid in $out; do
+        [[ $pid =~ ^[0-9]+$ ]] || continue
+        kb=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+        [ -n "$kb" ] && [ "$kb" -gt $((WATCH_MEMORY_MB * 1024)) ] || continue
+        watch_ask "SELECT format('%s [watch] the idle session %s of \"%s\" kept %s MB of memory (more than $WATCH_MEMORY_MB): ended',
+                          to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS \"UTC\"'), a.pid, a.usename, $kb / 1024)
+                     FROM pg_stat_activity a
+                    WHERE CASE WHEN a.pid = $pid AND a.state = 'idle' THEN pg_terminate_backend(a.pid) END;" || break 2
+        [ -z "$out" ] || printf '%s' "$out" >>"$dir/server.log"
+      done
       sleep 1
     done
     kill "$WATCH_PID" 2>/dev/null
@@ -240,7 +260,7 @@ start_server() {
   # started it reaches neither it nor the server.
   as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 \
     -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits $(log_options "$dir")" start \
-    > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
+    > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -p WATCH_MEMORY_MB); $(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
           log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" "$LOG_LOGIN_HOUR" "$LOG_USERS_HOUR" \
           "$(cat "$root/scripts/pg-log.pl")") 2>&1 9>&- && return 0
   sleep 1

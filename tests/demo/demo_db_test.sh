@@ -249,7 +249,7 @@ log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log 
 # every other slot): the same session runs its query again and again.
 watch_session() {
   as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$(as_server id -un)" -d qor -c \
-    "SELECT pid || ' ' || query_start FROM pg_stat_activity WHERE query LIKE '%[watch] the session%' AND pid <> pg_backend_pid()"
+    "SELECT pid || ' ' || query_start FROM pg_stat_activity WHERE application_name = 'qor_lock_watch'"
 }
 first=""
 for _ in $(seq 100); do first=$(watch_session) && [ -n "$first" ] && break; sleep 0.1; done
@@ -261,6 +261,31 @@ for _ in $(seq 100); do
 done
 [ -n "$first" ] && [ "${second%% *}" = "${first%% *}" ] && [ "$second" != "$first" ] ||
   fail "the watch does not keep its own connection: '$first', then '$second'"
+
+# --- A held cursor's rows in memory: petrov sets his own work_mem to 1 GB, so the rows of his
+# WITH HOLD cursor (300 MB) stay in his server process's memory, no temporary file; idle with no
+# transaction, his session is ended by the watch (more than 256 MB kept), said in the log.
+coproc HOG { PGPASSWORD=petrov "$bin/psql" -X -q -At -h "$db" -p 5432 -U petrov -d qor 2>&1; }
+# (Kept: the coprocess's names are gone once his session ends.)
+hog_pid=$HOG_PID
+exec {hog_in}>&"${HOG[1]}" {hog_out}<&"${HOG[0]}"
+echo "SET work_mem = '1GB'; BEGIN; DECLARE c CURSOR WITH HOLD FOR SELECT g, repeat('x', 1000) FROM generate_series(1, 300000) g;
+      COMMIT; SELECT 'held';" >&"$hog_in"
+read -r -t 120 held <&"$hog_out"
+expect_text "petrov's held cursor" "$held" "held"
+ended=""
+for _ in $(seq 600); do
+  ended=$(grep -ahE '^[0-9-]+ [0-9:]+ UTC \[watch\] the idle session [0-9]+ of "petrov" kept [0-9]+ MB of memory \(more than 256\): ended' \
+            "$db"/server.log* 2>/dev/null) && break
+  sleep 0.1
+done
+[ -n "$ended" ] || fail "the watch did not end petrov's idle session that kept his cursor's rows in memory"
+echo "FETCH 1 FROM c;" >&"$hog_in" 2>/dev/null
+hog_text=""
+while read -r -t 30 line <&"$hog_out"; do hog_text+="$line "; done
+expect_text "petrov's session after the watch" "$hog_text" "terminating connection due to administrator command"
+exec {hog_in}>&- {hog_out}<&-
+wait "$hog_pid" 2>/dev/null
 
 # --- The road around the write guard's bound of 64 open savepoints that wrote: an administrator
 # locks a row of the tables he writes directly (the dictionary's lists and fields) in each of his
