@@ -350,8 +350,18 @@ BEGIN
 END
 $$;
 
--- Makes sequence p_name when missing (an integer from 1, nobody's but the owner's) and moves it on
--- to p_value at least. True when it was made.
+-- A floor and a draw of one sequence never overlap: a draw holds the sequence's lock shared for its
+-- nextval alone (so draws never wait for each other, nor for anyone's transaction), a floor holds
+-- it alone while it reads and moves the sequence, so no number drawn between its read and its
+-- setval is handed out again.
+CREATE OR REPLACE FUNCTION sf_sequence_lock_key(p_name text)
+  RETURNS integer
+  LANGUAGE sql
+  IMMUTABLE
+AS $$ SELECT hashtext('public.' || p_name) $$;
+
+-- Makes sequence p_name when missing (a bigint from 1, nobody's but the owner's) and moves it on
+-- to p_value at least, never back. True when it was made.
 CREATE OR REPLACE FUNCTION sf_sequence_floor(p_name text, p_value bigint)
   RETURNS boolean
   LANGUAGE plpgsql
@@ -360,15 +370,52 @@ AS $$
 DECLARE
   cur bigint := 0;
   made boolean := to_regclass('public.' || quote_ident(p_name)) IS NULL;
+  key integer := sf_sequence_lock_key(p_name);
 BEGIN
   IF made THEN
-    EXECUTE format('CREATE SEQUENCE public.%I AS integer MINVALUE 0 START 1', p_name);
+    EXECUTE format('CREATE SEQUENCE public.%I AS bigint MINVALUE 0 START 1', p_name);
     EXECUTE format('REVOKE ALL ON SEQUENCE public.%I FROM PUBLIC', p_name);
-  ELSE
-    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', p_name) INTO cur;
+  ELSIF (SELECT s.seqtypid FROM pg_sequence s WHERE s.seqrelid = ('public.' || quote_ident(p_name))::regclass)
+        <> 'bigint'::regtype THEN
+    -- Counters made as integers run out after 2^31 draws: widened.
+    EXECUTE format('ALTER SEQUENCE public.%I AS bigint MAXVALUE 9223372036854775807', p_name);
   END IF;
-  PERFORM setval(('public.' || quote_ident(p_name))::regclass, greatest(cur, coalesce(p_value, 0)), true);
+  PERFORM pg_advisory_lock(4127, key);
+  BEGIN
+    IF NOT made THEN
+      EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM public.%I', p_name) INTO cur;
+    END IF;
+    IF made OR coalesce(p_value, 0) > cur THEN
+      PERFORM setval(('public.' || quote_ident(p_name))::regclass, greatest(cur, coalesce(p_value, 0)), true);
+    END IF;
+  EXCEPTION WHEN OTHERS THEN
+    PERFORM pg_advisory_unlock(4127, key);
+    RAISE;
+  END;
+  PERFORM pg_advisory_unlock(4127, key);
   RETURN made;
+END
+$$;
+
+-- The next number of sequence p_name (see the lock above).
+CREATE OR REPLACE FUNCTION sf_sequence_next(p_name text)
+  RETURNS bigint
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  key integer := sf_sequence_lock_key(p_name);
+  n bigint;
+BEGIN
+  PERFORM pg_advisory_lock_shared(4127, key);
+  BEGIN
+    n := nextval(('public.' || quote_ident(p_name))::regclass);
+  EXCEPTION WHEN OTHERS THEN
+    PERFORM pg_advisory_unlock_shared(4127, key);
+    RAISE;
+  END;
+  PERFORM pg_advisory_unlock_shared(4127, key);
+  RETURN n;
 END
 $$;
 
@@ -387,23 +434,35 @@ END
 $$;
 
 -- The next number of a counter, whoever asks (the procedures' own draws).
-CREATE OR REPLACE FUNCTION sf_counter_draw(p_id integer)
-  RETURNS integer
+DROP FUNCTION IF EXISTS sf_counter_draw(integer);
+CREATE FUNCTION sf_counter_draw(p_id integer)
+  RETURNS bigint
   LANGUAGE plpgsql
   SET search_path = public, pg_temp
 AS $$
-DECLARE
-  s regclass := to_regclass('public.' || quote_ident(sf_counter_seq(p_id)));
 BEGIN
   IF p_id IS NULL THEN
     RAISE EXCEPTION 'Не задан номер счётчика' USING ERRCODE = 'null_value_not_allowed';
   END IF;
-  IF s IS NULL THEN
+  IF to_regclass('public.' || quote_ident(sf_counter_seq(p_id))) IS NULL THEN
     RAISE EXCEPTION 'Счётчика % нет', p_id USING ERRCODE = 'undefined_object';
   END IF;
-  RETURN nextval(s);
+  RETURN sf_sequence_next(sf_counter_seq(p_id));
 END
 $$;
+
+-- The numbers a program user drew and has not yet given a row: a number is its drawer's, so
+-- nobody else can store a row under it first (the counters view shows it at once). Written by
+-- sf_counter, taken by sf_counter_issued in the same transaction as the row; a drawer keeps his
+-- last 1,000 of each counter (older ones are let go: the table stays bounded however he draws).
+CREATE TABLE IF NOT EXISTS counter_draws (
+  counter integer NOT NULL,
+  value   bigint NOT NULL,
+  drawer  name NOT NULL,
+  PRIMARY KEY (counter, value)
+);
+CREATE INDEX IF NOT EXISTS counter_draws_drawer ON counter_draws (drawer, counter, value);
+REVOKE ALL ON counter_draws FROM PUBLIC;
 
 -- A program user draws from a counter only what his own writers use: the counter of a list from
 -- the list whose rows he may create, the workflow's counters (60-63) not at all (its procedures
@@ -413,6 +472,8 @@ CREATE FUNCTION sf_counter(id integer)
   RETURNS TABLE ("VALUE" integer)
   LANGUAGE plpgsql
 AS $$
+DECLARE
+  n bigint;
 BEGIN
   IF id IS NULL THEN
     RAISE EXCEPTION 'Не задан номер счётчика' USING ERRCODE = 'null_value_not_allowed';
@@ -436,24 +497,44 @@ BEGIN
           USING ERRCODE = 'insufficient_privilege';
     END CASE;
   END IF;
-  RETURN QUERY SELECT sf_counter_draw(id);
+  n := sf_counter_draw(id);
+  IF NOT sf_is_owner() THEN
+    INSERT INTO counter_draws (counter, value, drawer) VALUES (id, n, session_user);
+    IF n % 100 = 0 THEN
+      DELETE FROM counter_draws d
+       WHERE d.drawer = session_user AND d.counter = id
+         AND d.value <= (SELECT x.value FROM counter_draws x WHERE x.drawer = session_user AND x.counter = id
+                          ORDER BY x.value DESC OFFSET 1000 LIMIT 1);
+    END IF;
+  END IF;
+  -- Every row a counter numbers has an integer key: the number is answered as one.
+  RETURN QUERY SELECT n::integer;
 END
 $$;
 
 -- A number a caller gives a new row himself, or a row he renumbers (p_old: its number until now,
--- which it may keep), is one its counter handed out already: a number ahead of the counter, which
--- every user reads, is nobody's to take, or the user it is handed to next could not save his row.
+-- which it may keep), is one the counter handed out already and no other user's draw that is
+-- still waiting for its row: a number ahead of the counter is nobody's; one the counter handed to
+-- another user stays that user's until he gives it a row, though the counters view shows it to
+-- everyone. The caller's own draw is taken here, in the transaction that stores its row.
 DROP FUNCTION IF EXISTS sf_counter_issued(integer, bigint);
-CREATE OR REPLACE FUNCTION sf_counter_issued(p_counter integer, p_id bigint, p_old bigint DEFAULT NULL)
+DROP FUNCTION IF EXISTS sf_counter_issued(integer, bigint, bigint);
+CREATE FUNCTION sf_counter_issued(p_counter integer, p_id bigint, p_old bigint DEFAULT NULL)
   RETURNS void
   LANGUAGE plpgsql
-  STABLE
   SET search_path = public, pg_temp
 AS $$
 BEGIN
-  IF NOT sf_is_owner() AND p_id IS DISTINCT FROM p_old
-     AND p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
+  IF sf_is_owner() OR p_id IS NOT DISTINCT FROM p_old THEN
+    RETURN;
+  END IF;
+  IF p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
     RAISE EXCEPTION 'Недостаточно прав: номер % счётчик % ещё не выдавал', p_id, p_counter
+      USING ERRCODE = 'insufficient_privilege';
+  END IF;
+  DELETE FROM counter_draws d WHERE d.counter = p_counter AND d.value = p_id AND d.drawer = session_user;
+  IF NOT FOUND AND EXISTS (SELECT 1 FROM counter_draws d WHERE d.counter = p_counter AND d.value = p_id) THEN
+    RAISE EXCEPTION 'Недостаточно прав: номер % счётчика % выдан не вам', p_id, p_counter
       USING ERRCODE = 'insufficient_privilege';
   END IF;
 END
@@ -894,13 +975,31 @@ BEGIN
 END
 $$;
 
+-- The per-user totals (his named values, his files) and the look-alike check of user names count
+-- what is committed, one writer at a time (an advisory lock). A transaction of a higher isolation
+-- reads from its first snapshot and would miss what the writer before it committed, so those
+-- writers run in READ COMMITTED only, whatever the session sets.
+CREATE OR REPLACE FUNCTION sf_read_committed(p_what text)
+  RETURNS void
+  LANGUAGE plpgsql
+  SET search_path = public, pg_temp
+AS $$
+BEGIN
+  IF current_setting('transaction_isolation') <> 'read committed' THEN
+    RAISE EXCEPTION 'Нельзя % в транзакции с уровнем изоляции %: только READ COMMITTED', p_what,
+      upper(current_setting('transaction_isolation')) USING ERRCODE = 'invalid_transaction_state';
+  END IF;
+END
+$$;
+
 -- Writes a named value as the values dataset posts its row: "select * from
 -- vallist_put(:OLD_ROOTID, :ROOTID, :VSTRING, :VINTEGER, :VFLOAT, :VDATE, :VTIME, :VBOOLEAN)",
 -- OLD_ROOTID NULL for a new row. Several sessions keep values in one table, so a session's rows
 -- may be stale: a row deleted meanwhile is written anew, and a new key that another session added
 -- meanwhile keeps the values this row leaves NULL (a new row carries the one value written) rather
 -- than failing. Returns the row as stored. The organisation's values are the administrators' to
--- write; a key a user adds is his own (vallist_owners, sql/85-bounds.sql), at most 100 of them.
+-- write; a key a user adds is his own (vallist_owners, sql/85-bounds.sql), at most 100 of them,
+-- until an administrator writes it: an administrator's write marks the key the organisation's.
 DROP FUNCTION IF EXISTS vallist_put(text, text, text, integer, double precision, date, time, boolean);
 CREATE FUNCTION vallist_put(old_rootid text, new_rootid text, new_vstring text,
                             new_vinteger integer, new_vfloat double precision, new_vdate date,
@@ -922,6 +1021,7 @@ BEGIN
   END IF;
   -- A user's own values one session at a time: his count stays within its bound.
   IF NOT admin THEN
+    PERFORM sf_read_committed('сохранять свои значения');
     PERFORM pg_advisory_xact_lock(hashtext('qor named values'), me);
   END IF;
   IF old_rootid IS NOT NULL AND EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = old_rootid) THEN
@@ -937,11 +1037,21 @@ BEGIN
        WHERE v."ROOTID" = old_rootid
       RETURNING v.*;
     IF FOUND THEN
+      IF admin THEN
+        INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, NULL)
+          ON CONFLICT (rootid) DO UPDATE SET uid = NULL;
+      END IF;
       RETURN;
     END IF;
   END IF;
   IF EXISTS (SELECT 1 FROM vallist v WHERE v."ROOTID" = new_rootid) THEN
     PERFORM sf_vallist_mine(new_rootid);
+  END IF;
+  -- An administrator's write of a key a user made his own makes it the organisation's: the
+  -- user's value of that name gives way whole.
+  IF admin THEN
+    DELETE FROM vallist v WHERE v."ROOTID" = new_rootid
+       AND EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = new_rootid AND o.uid IS NOT NULL);
   END IF;
   RETURN QUERY
     INSERT INTO vallist AS v
@@ -954,7 +1064,11 @@ BEGIN
            "VTIME" = coalesce(EXCLUDED."VTIME", v."VTIME"),
            "VBOOLEAN" = coalesce(EXCLUDED."VBOOLEAN", v."VBOOLEAN")
     RETURNING v.*;
-  IF NOT admin THEN
+  IF admin THEN
+    -- The organisation's from now on, whatever a user's session writes after or waited before.
+    INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, NULL)
+      ON CONFLICT (rootid) DO UPDATE SET uid = NULL;
+  ELSE
     INSERT INTO vallist_owners AS o (rootid, uid) VALUES (new_rootid, me) ON CONFLICT (rootid) DO NOTHING;
     IF (SELECT count(*) FROM vallist_owners o WHERE o.uid = me) > 100 THEN
       RAISE EXCEPTION 'Недостаточно места: у пользователя уже 100 своих значений, больше не хранится'
@@ -1481,6 +1595,7 @@ BEGIN
   IF me IS NULL THEN
     RETURN NULL;
   END IF;
+  PERFORM sf_read_committed('сохранять файлы');
   PERFORM pg_advisory_xact_lock(hashtext('qor files'), me);
   used := coalesce((SELECT sum(octet_length(f."BODY")) FROM files f WHERE f."OWNERID" = me AND f."ID" <> p_id), 0)
           + coalesce(octet_length(p_body), 0);

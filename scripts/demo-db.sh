@@ -139,33 +139,38 @@ lock_folder() {
 
 server_running() { as_owner "$bin/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
 
-# The server's log: what it writes goes through a pipe to the reader scripts/pg-log.pl, which
-# writes each line into server.log the moment it is complete, cuts an entry at LOG_ENTRY bytes
-# (marked), keeps to LOG_USER_HOUR bytes an hour the lines of one database user and to
-# LOG_USERS_HOUR those of all users together (a failed statement's text is logged with its error,
-# a failed login with the name it asked for, and a user's own settings may log more:
-# demo/README.md), and moves server.log to server.log.1 (that to .2, ...) before an entry once it
-# holds LOG_SIZE bytes, LOG_KEEP files in all. The log_line_prefix names each line's user.
+# The server's log: its collector writes records (jsonlog, whose fields no name a client sends can
+# split) into DIR/collector, and the reader scripts/pg-log.pl writes them into server.log the moment
+# they are complete, each named by the server's own field for its user, a client's text escaped.
+# It cuts an entry at LOG_ENTRY bytes (marked), keeps to LOG_USER_HOUR bytes an hour the lines of
+# one signed-in user, to LOG_USERS_HOUR those of all users together and to LOG_LOGIN_HOUR those of
+# the login attempts (whatever name they ask for), and moves server.log to server.log.1 (that to
+# .2, ...) before an entry once it holds LOG_SIZE bytes, LOG_KEEP files in all (demo/README.md).
 LOG_SIZE=$((10 * 1024 * 1024))
 LOG_KEEP=5
 LOG_ENTRY=8192
 LOG_USER_HOUR=$((1024 * 1024))
 LOG_USERS_HOUR=$((5 * 1024 * 1024))
-LOG_PREFIX='%m [%p] %q%u@%d '
+LOG_LOGIN_HOUR=$((1024 * 1024))
+log_options() {
+  echo "-c logging_collector=on -c log_destination=jsonlog -c log_directory='$1/collector'" \
+    "-c log_filename='server-%Y%m%d-%H%M%S.log' -c log_rotation_size=1MB -c log_rotation_age=0" \
+    "-c log_file_mode=0600 -c update_process_title=on -c authentication_timeout=10s"
+}
 
-# log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET ALL-BUDGET CODE, the server's output on standard input: runs
+# log_keeper DIR PG-CTL SIZE KEEP ENTRY BUDGET LOGIN-BUDGET ALL-BUDGET CODE, the server's output on standard input: runs
 # the reader (CODE, the text of pg-log.pl) and starts it again when it dies (what it held of a
 # line is lost, nothing that waits in the pipe); a reader that dies three times within a minute
 # stops the server, which would otherwise log into a pipe nobody reads. Its process id in
 # DIR/log-reader.pid.
 log_keeper() {
-  local dir=$1 pg_ctl=$2 code=$8 rc now deaths=() t kept
+  local dir=$1 pg_ctl=$2 code=$9 rc now deaths=() t kept
   shift 2
   echo "$$" >"$dir/log-reader.pid"
   lock_watch "$dir" "$(dirname "$pg_ctl")/psql" "$$" </dev/null &
   while :; do
     rc=0
-    perl -e "$code" "$dir" "$1" "$2" "$3" "$4" "$5" || rc=$?
+    perl -e "$code" "$dir" "$dir/collector" "$1" "$2" "$3" "$4" "$5" "$6" || rc=$?
     [ "$rc" -eq 0 ] && return 0
     now=$(date +%s)
     kept=()
@@ -183,23 +188,58 @@ log_keeper() {
   done
 }
 
-# lock_watch DIR PSQL: once a second, a program user's session holding more than 256 locks on
-# transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
+# lock_watch DIR PSQL KEEPER: once a second, a program user's session holding more than 256 locks
+# on transaction ids is ended, and said in the log. The write guard refuses a write past 64 open
 # savepoints; this ends the roads around it, a row an administrator locks in each savepoint
-# (SELECT ... FOR UPDATE on the tables he writes directly) among them. Ends with its keeper.
+# (SELECT ... FOR UPDATE on the tables he writes directly) among them. So is an idle session of a
+# program user whose server process keeps more than WATCH_MEMORY_MB of its own memory: what a
+# WITH HOLD cursor keeps stays in memory up to the session's work_mem, which the user may set
+# himself ("SET work_mem = '1GB'"), and no temporary file bounds it then. The watch keeps one
+# connection of its own open (made again when it is lost), so it goes on seeing while logins that
+# never finish hold every other slot of the server. Ends with its keeper.
+WATCH_MEMORY_MB=256
 lock_watch() {
-  local dir=$1 psql=$2 keeper=$3 out
-  while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
-    if ! out=$("$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor -c "
-        SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
+  local dir=$1 psql=$2 keeper=$3 line out query idle pid kb
+  # A connection lost while the query is written must not end the watch.
+  trap '' PIPE
+  query="SELECT format('%s [watch] the session %s of \"%s\" held %s locks on transaction ids (more than 256): ended',
                       to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS \"UTC\"'), a.pid, a.usename, count(*))
           FROM pg_locks l JOIN pg_stat_activity a USING (pid) JOIN pg_roles r ON r.oid = a.usesysid
          WHERE l.locktype = 'transactionid' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER')
          GROUP BY a.pid, a.usename
-        HAVING count(*) > 256 AND pg_terminate_backend(a.pid)" 2>/dev/null); then
-      continue
-    fi
-    [ -z "$out" ] || echo "$out" >>"$dir/server.log"
+        HAVING CASE WHEN count(*) > 256 THEN pg_terminate_backend(a.pid) END;"
+  idle="SELECT a.pid FROM pg_stat_activity a JOIN pg_roles r ON r.oid = a.usesysid
+         WHERE a.state = 'idle' AND NOT r.rolsuper AND pg_has_role(r.oid, 'qor_roles', 'MEMBER');"
+  # watch_ask SQL: its rows in $out; false when the connection is lost.
+  watch_ask() {
+    printf '%s\n\\echo __watch_end__\n' "$1" >&"${WATCH[1]}" 2>/dev/null || return 1
+    out=""
+    while IFS= read -r -t 60 line <&"${WATCH[0]}"; do
+      [ "$line" = __watch_end__ ] && return 0
+      out+="$line"$'\n'
+    done
+    return 1
+  }
+  while sleep 1 && kill -0 "$keeper" 2>/dev/null; do
+    coproc WATCH { PGAPPNAME=qor_lock_watch exec "$psql" -X -q -At -h "$dir" -p 5432 -U "$(id -un)" -d qor 2>/dev/null; }
+    while kill -0 "$keeper" 2>/dev/null; do
+      watch_ask "$query" || break
+      [ -z "$out" ] || printf '%s' "$out" >>"$dir/server.log"
+      watch_ask "$idle" || break
+      for pid in $out; do
+        [[ $pid =~ ^[0-9]+$ ]] || continue
+        kb=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+        [ -n "$kb" ] && [ "$kb" -gt $((WATCH_MEMORY_MB * 1024)) ] || continue
+        watch_ask "SELECT format('%s [watch] the idle session %s of \"%s\" kept %s MB of memory (more than $WATCH_MEMORY_MB): ended',
+                          to_char(now() AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS \"UTC\"'), a.pid, a.usename, $kb / 1024)
+                     FROM pg_stat_activity a
+                    WHERE CASE WHEN a.pid = $pid AND a.state = 'idle' THEN pg_terminate_backend(a.pid) END;" || break 2
+        [ -z "$out" ] || printf '%s' "$out" >>"$dir/server.log"
+      done
+      sleep 1
+    done
+    kill "$WATCH_PID" 2>/dev/null
+    wait "$WATCH_PID" 2>/dev/null
   done
 }
 
@@ -219,9 +259,9 @@ start_server() {
   # output. The keeper runs in a session of its own: a hang-up or Ctrl-C of the terminal that
   # started it reaches neither it nor the server.
   as_owner "$bin/pg_ctl" -D "$dir/data" -w -t 60 \
-    -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits -c log_line_prefix='$LOG_PREFIX'" start \
-    > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
-          log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" "$LOG_USERS_HOUR" \
+    -o "-c listen_addresses='' -k '$dir' -p 5432 $server_limits $(log_options "$dir")" start \
+    > >(exec 9>&- >/dev/null 2>&1; exec setsid "${run[@]}" bash -c "$(declare -p WATCH_MEMORY_MB); $(declare -f log_keeper lock_watch); log_keeper \"\$@\"" \
+          log_keeper "$dir" "$bin/pg_ctl" "$LOG_SIZE" "$LOG_KEEP" "$LOG_ENTRY" "$LOG_USER_HOUR" "$LOG_LOGIN_HOUR" "$LOG_USERS_HOUR" \
           "$(cat "$root/scripts/pg-log.pl")") 2>&1 9>&- && return 0
   sleep 1
   cat "$dir/server.log" >&2

@@ -323,6 +323,14 @@ BEGIN
     PERFORM sf_refuse_if_present('doctypes', 'id', old_id);
     RAISE EXCEPTION 'Вид документа с номером % не найден', old_id USING ERRCODE = 'no_data_found';
   END IF;
+  -- A renumbered kind takes its registration numbers along (none is given again), made here with
+  -- the kind, never inside a registration.
+  IF new_id IS DISTINCT FROM old_id AND new_id IS NOT NULL THEN
+    IF to_regclass('public.regnum_' || old_id) IS NOT NULL AND to_regclass('public.regnum_' || new_id) IS NULL THEN
+      EXECUTE format('ALTER SEQUENCE public.%I RENAME TO %I', 'regnum_' || old_id, 'regnum_' || new_id);
+    END IF;
+    PERFORM sf_regnum_floor(new_id);
+  END IF;
 END
 $$;
 

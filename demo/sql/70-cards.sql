@@ -207,7 +207,7 @@ CREATE FUNCTION sf_next(counter integer)
   RETURNS integer
   LANGUAGE sql
   SET search_path = public, pg_temp
-AS $$ SELECT sf_counter_draw(counter) $$;
+AS $$ SELECT sf_counter_draw(counter)::integer $$;
 
 -- The workflow's counters: a state row, a resolution, a named recipient, a letter.
 DO $$
@@ -246,16 +246,21 @@ BEGIN
 END
 $$;
 
-CREATE OR REPLACE FUNCTION sf_regnum_draw(p_kind integer)
-  RETURNS integer
+-- A kind's sequence is made with the kind (and with its new number when it is renumbered), never
+-- here: a registration that made it would keep every other clerk's registration of the kind
+-- waiting on its open transaction.
+DROP FUNCTION IF EXISTS sf_regnum_draw(integer);
+CREATE FUNCTION sf_regnum_draw(p_kind integer)
+  RETURNS bigint
   LANGUAGE plpgsql
   SET search_path = public, pg_temp
 AS $$
 BEGIN
   IF to_regclass('public.regnum_' || p_kind) IS NULL THEN
-    PERFORM sf_regnum_floor(p_kind);
+    RAISE EXCEPTION 'У вида документа % нет последовательности номеров: его нужно сохранить заново', p_kind
+      USING ERRCODE = 'undefined_object';
   END IF;
-  RETURN nextval(('public.regnum_' || p_kind)::regclass);
+  RETURN sf_sequence_next('regnum_' || p_kind);
 END
 $$;
 

@@ -10,6 +10,8 @@ CREATE TABLE IF NOT EXISTS vallist_owners (
   uid    integer NOT NULL
 );
 CREATE INDEX IF NOT EXISTS vallist_owners_uid ON vallist_owners (uid);
+-- No owner (NULL): a key an administrator wrote, the organisation's whatever was written before.
+ALTER TABLE vallist_owners ALTER COLUMN uid DROP NOT NULL;
 
 ------------------------------------------------------------------------------------------------
 -- One value's size. A row trigger on every table users write (through the procedures) measures
@@ -86,19 +88,22 @@ END $$;
 
 ------------------------------------------------------------------------------------------------
 -- Named values (VALLIST), read whole by every start of the program: the organisation's (no owner
--- row: "ОРГАНИЗАЦИЯ", "СТАВКА_НДС", "ЧИСЛО_КОПИЙ", ...) are the administrators' to write; a
--- value a user adds is his own (vallist_owners), written and read by him alone, at most 100 of
--- them. A user's start reads the organisation's values and his own.
+-- row, or one without a user: "ОРГАНИЗАЦИЯ", "СТАВКА_НДС", "ЧИСЛО_КОПИЙ", ...) are the
+-- administrators' to write; a value a user adds is his own (vallist_owners), written and read by
+-- him alone, at most 100 of them, until an administrator writes that key: his write marks it the
+-- organisation's (the user's value of the name gives way), whichever came first or waited. A
+-- user's start reads the organisation's values and his own.
 ------------------------------------------------------------------------------------------------
 
 ALTER TABLE vallist ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS vallist_read ON vallist;
 CREATE POLICY vallist_read ON vallist FOR SELECT
-  USING (NOT EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = vallist."ROOTID"
+  USING (NOT EXISTS (SELECT 1 FROM vallist_owners o WHERE o.rootid = vallist."ROOTID" AND o.uid IS NOT NULL
                                                        AND o.uid IS DISTINCT FROM sf_access_uid()));
 
 -- Refuses the caller a write of value p_key, which is there already: an organisation's value to
--- anyone but an administrator, another user's value to anyone.
+-- anyone but an administrator, another user's value to anyone but an administrator (whose write
+-- makes it the organisation's).
 CREATE OR REPLACE FUNCTION sf_vallist_mine(p_key text)
   RETURNS void
   LANGUAGE plpgsql
@@ -111,7 +116,7 @@ BEGIN
   IF o IS NULL AND NOT sf_access_admin() THEN
     RAISE EXCEPTION 'Недостаточно прав: значение «%» общее для организации, его изменяет только администратор', p_key
       USING ERRCODE = 'insufficient_privilege';
-  ELSIF o IS DISTINCT FROM sf_access_uid() AND o IS NOT NULL THEN
+  ELSIF o IS DISTINCT FROM sf_access_uid() AND o IS NOT NULL AND NOT sf_access_admin() THEN
     RAISE EXCEPTION 'Недостаточно прав: значение «%» принадлежит другому пользователю', p_key
       USING ERRCODE = 'insufficient_privilege';
   END IF;

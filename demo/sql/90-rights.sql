@@ -157,7 +157,8 @@ $$;
 -- "pet rov", "petrov."), every letter and digit taken as the one it reads as: the Cyrillic and
 -- Greek look-alikes of Latin letters, the letters that read as others ("є" as "е", "ў" as "у",
 -- "ш" as "w", "ы" as "bl"), digits as letters ("0" as "o", "1" and "i" as "l"), and then the
--- letter pairs that read as one letter ("rn" as "m", "vv" as "w", "cl" as "d"). Every letter a
+-- letter pairs that read as one letter ("ri", by then "rl", as "n", then "rn" as "m", "vv" as "w",
+-- "cl" as "d"). Every letter a
 -- name may hold is decided here: those not translated (Latin letters but "i"; "д", "ж", "л",
 -- "ф", "э", "я"; the digits "3", "4", "7") read as themselves.
 CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
@@ -166,12 +167,12 @@ CREATE OR REPLACE FUNCTION sf_user_name_look(uname text)
   IMMUTABLE
   SET search_path = pg_catalog, pg_temp
 AS $$
-  SELECT replace(replace(replace(
+  SELECT replace(replace(replace(replace(
            translate(replace(replace(regexp_replace(lower(public.sf_user_name(uname)), '[\s_.-]', '', 'g'),
                                      'ы', 'bl'), 'ю', 'io'),
                      'i0125689абвгеёзийкмнопрстухцчшщъьєіїґўјѕӏαβεηικμνοπρτυχ',
                      'lolzsbbgabbree3uukmhonpctyxu4wwbbellryjslabenlkmvonptux'),
-           'rn', 'm'), 'vv', 'w'), 'cl', 'd')
+           'rl', 'n'), 'rn', 'm'), 'vv', 'w'), 'cl', 'd')
 $$;
 
 -- Makes a role a member of a group, or no member.
@@ -314,6 +315,7 @@ BEGIN
   -- miss the other's uncommitted row. The lock lasts to the end of the writer's transaction; the
   -- next writer's checks then see his row (each statement here reads what is committed).
   PERFORM pg_advisory_xact_lock(hashtext('qor users names'));
+  PERFORM public.sf_read_committed('добавлять и переименовывать пользователей');
   NEW."UNAME" := public.sf_user_name(NEW."UNAME");
   r := public.sf_user_role_name(NEW."UNAME");
   -- The name as it was (blanks aside), or a row whose key is already there (a load's insert that
@@ -571,7 +573,7 @@ BEGIN
   LOOP
     EXECUTE format('REVOKE ALL ON FUNCTION %s FROM PUBLIC, qor_users', f.sig);
     -- Helpers: called by the procedures (as the owner), never by a program role.
-    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|files_room|sequence_floor|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
+    IF f.sig::text ~ '^(sf_(user_role_sync|user_role_drop|users_roles|role_member|items_keep_contents|gridsetup_own|users_name|files_room|sequence_floor|sequence_next|sequence_lock_key|counter_issued|read_committed|next|new_item_id|counter_draw|counter_floor|counters_view|regnum_floor|regnum_draw)|fp_clients_write)\(' THEN
       IF f.provolatile = 'v' AND f.prorettype <> 'trigger'::regtype AND NOT f.prosecdef THEN
         EXECUTE format('ALTER FUNCTION %s SET search_path = public, pg_temp', f.sig);
       END IF;

@@ -9,12 +9,15 @@ set -uo pipefail
 psql=$1
 source "$(dirname "$0")/check_lib.sh"
 
+work_dir=""
 cleanup() {
+  [ -n "$work_dir" ] && rm -rf "$work_dir"
   owner "DELETE FROM vallist WHERE \"ROOTID\" LIKE 'ПРОБА_ГРАНИЦ%';
          DELETE FROM files WHERE \"NAME\" LIKE 'Проба границ%';
          UPDATE vallist SET \"VINTEGER\" = 2 WHERE \"ROOTID\" = 'ЧИСЛО_КОПИЙ'" >/dev/null
 }
 cleanup
+work_dir=$(mktemp -d)
 trap cleanup EXIT
 
 # --- A WITH HOLD cursor keeps its rows in a temporary file once its transaction ends: 64 MB a
@@ -48,7 +51,8 @@ expect "he renames it" "$(as petrov "SELECT \"ROOTID\" FROM vallist_put('ПРО�
 expect "he reads it" "$(as petrov "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" 1
 expect "sokolova does not" "$(as sokolova "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" 0
 expect "but reads the organisation's" "$(as sokolova "SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ОРГАНИЗАЦИЯ'")" 1
-for who in sokolova kwt; do
+# (An administrator's write would make it the organisation's: below.)
+for who in sokolova; do
   expect_in "$who writes petrov's" \
     "$(as $who "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_П2', 'чужое', NULL, NULL, NULL, NULL, NULL)")" \
     "Недостаточно прав: значение «ПРОБА_ГРАНИЦ_П2» принадлежит другому пользователю"
@@ -57,6 +61,62 @@ done
 expect "petrov's stays his" "$(owner "SELECT \"VSTRING\" || ':' || o.uid FROM vallist v JOIN vallist_owners o
   ON o.rootid = v.\"ROOTID\" WHERE v.\"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2'")" "моё:5"
 expect "he deletes it" "$(as petrov "DELETE FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_П2' RETURNING 'gone'")" "gone"
+
+# The per-user totals and the look-alike check count what is committed: their writers run in
+# READ COMMITTED only, whatever the transaction or the session's default asks (a REPEATABLE READ
+# transaction reads its first snapshot: three of petrov's sessions once stored 150 MB of files).
+while IFS='|' read -r who setup call refusal; do
+  expect_in "$who, $setup: $call" "$(as "$who" "$setup; SELECT * FROM $call")" "$refusal"
+done <<'CASES'
+petrov|BEGIN ISOLATION LEVEL REPEATABLE READ|vallist_put(NULL, 'ПРОБА_ГРАНИЦ_RR', 'x', NULL, NULL, NULL, NULL, NULL)|Нельзя сохранять свои значения в транзакции с уровнем изоляции REPEATABLE READ: только READ COMMITTED
+petrov|SET default_transaction_isolation = 'serializable'; COMMIT|vallist_put(NULL, 'ПРОБА_ГРАНИЦ_RR', 'x', NULL, NULL, NULL, NULL, NULL)|Нельзя сохранять свои значения в транзакции с уровнем изоляции SERIALIZABLE
+petrov|BEGIN ISOLATION LEVEL REPEATABLE READ|fp_files_i(NULL, 'Проба границ RR', '', 'x')|Нельзя сохранять файлы в транзакции с уровнем изоляции REPEATABLE READ
+petrov|SET default_transaction_isolation = 'serializable'; COMMIT|fp_files_i(NULL, 'Проба границ RR', '', 'x')|Нельзя сохранять файлы в транзакции с уровнем изоляции SERIALIZABLE
+CASES
+expect_in "kwt adds a user in REPEATABLE READ" "$(as kwt "BEGIN ISOLATION LEVEL REPEATABLE READ;
+  INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES (9301, 'secnzol', 'x', 'Проба')")" \
+  "Нельзя добавлять и переименовывать пользователей в транзакции с уровнем изоляции REPEATABLE READ"
+expect "nothing stored in those" "$(owner "SELECT (SELECT count(*) FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_RR')
+  + (SELECT count(*) FROM files WHERE \"NAME\" = 'Проба границ RR') + (SELECT count(*) FROM users WHERE \"ID\" = 9301)")" 0
+
+# An organisation's new value stays the administrators' whatever the order of the writes. kwt
+# writes a new key in his open transaction (manual saving); petrov writes the same key meanwhile
+# and waits for kwt's transaction (asserted: his session waits on a lock while kwt's is open);
+# kwt saves: petrov is refused, both read kwt's value, and kwt rewrites it.
+coproc ADMIN {
+  PGPASSWORD=kwt "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U kwt -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'организации', NULL, NULL, NULL, NULL, NULL);" >&"${ADMIN[1]}"
+read -r -t 60 admin_out <&"${ADMIN[0]}"
+expect "kwt's new key in his open transaction" "$admin_out" "организации"
+as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'моё', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/race.out" 2>&1 &
+racer=$!
+petrov_waits() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'petrov' AND NOT l.granted AND l.locktype = 'transactionid'"
+}
+for _ in $(seq 300); do [ "$(petrov_waits)" = 1 ] && break; sleep 0.1; done
+expect "petrov's write waits for kwt's open transaction" "$(petrov_waits)" 1
+echo "COMMIT;" >&"${ADMIN[1]}"
+exec {ADMIN[1]}>&-
+wait "$ADMIN_PID" 2>/dev/null
+wait "$racer"
+expect_in "petrov's write after kwt saved" "$(cat "$work_dir/race.out")" \
+  "Недостаточно прав: значение «ПРОБА_ГРАНИЦ_ОРГ» общее для организации"
+expect "kwt reads the organisation's value" "$(as kwt "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ОРГ'")" "организации"
+expect "petrov reads it too" "$(as petrov "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ОРГ'")" "организации"
+expect "kwt rewrites it" "$(as kwt "SELECT \"VSTRING\" FROM vallist_put('ПРОБА_ГРАНИЦ_ОРГ', 'ПРОБА_ГРАНИЦ_ОРГ', 'снова', NULL, NULL, NULL, NULL, NULL)")" "снова"
+expect "petrov's write left no trace" "$(owner "SELECT count(*) FROM vallist_owners WHERE rootid = 'ПРОБА_ГРАНИЦ_ОРГ' AND uid IS NOT NULL")" 0
+# A user who adds a key first does not keep the administrators from making it the organisation's:
+# kwt's write takes the key over; petrov and sokolova read kwt's value, petrov writes it no more.
+expect "petrov adds a key first" "$(as petrov "SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ПЕРВЫЙ', 'моё', NULL, NULL, NULL, NULL, NULL)")" "моё"
+expect "kwt makes it the organisation's" \
+  "$(as kwt "SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ПЕРВЫЙ', 'организации', NULL, NULL, NULL, NULL, NULL)")" "организации"
+expect "petrov reads the organisation's value" "$(as petrov "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ПЕРВЫЙ'")" "организации"
+expect "sokolova reads it" "$(as sokolova "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ПЕРВЫЙ'")" "организации"
+expect_in "petrov writes it no more" \
+  "$(as petrov "SELECT * FROM vallist_put('ПРОБА_ГРАНИЦ_ПЕРВЫЙ', 'ПРОБА_ГРАНИЦ_ПЕРВЫЙ', 'моё', NULL, NULL, NULL, NULL, NULL)")" \
+  "общее для организации"
 
 # Each small, a hundred at most: the hundred and first is refused, also from a second session
 # at once (one waits for the other).

@@ -14,14 +14,19 @@ source "$(dirname "$0")/check_lib.sh"
 export PGOPTIONS="-c lock_timeout=5s"
 
 docs=()
+work_dir=""
 cleanup() {
   local d
+  [ -n "$work_dir" ] && rm -rf "$work_dir"
   for d in "${docs[@]}"; do owner "SELECT fp_card_document_d($d)" >/dev/null; done
-  owner "DELETE FROM clients WHERE name LIKE 'Проба счётчиков%';
+  owner "DELETE FROM clients WHERE name LIKE 'Проба счётчиков%'; DELETE FROM orders WHERE num = 'x' AND note = '';
+         DELETE FROM countries WHERE name = 'Проба счётчиков'; DELETE FROM regions WHERE name = 'Проба счётчиков';
+         DELETE FROM departments WHERE name = 'Проба счётчиков';
          DELETE FROM access_rights WHERE uid = 9131; DELETE FROM users WHERE \"ID\" = 9131" >/dev/null
   owner "DROP ROLE IF EXISTS cn_denied" >/dev/null
 }
 cleanup
+work_dir=$(mktemp -d)
 trap cleanup EXIT
 expect "the user made" "$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\", \"FULLNAME\") VALUES
   (9131, 'cn_denied', crypt('cn_denied', gen_salt('bf', 4)), 'Проба Без прав');
@@ -96,6 +101,64 @@ expect "nothing numbered ahead" "$(owner "SELECT count(*) FROM clients WHERE id 
 owner "INSERT INTO clients (id, name, code, kindid) VALUES ($ahead + 100, 'Проба счётчиков: владельца', '', 1)" >/dev/null
 expect "a user edits a row numbered ahead" "$(as petrov "SELECT \"ID\" FROM fp_clients_u($ahead + 100, $ahead + 100,
   'Проба счётчиков: правка', '', 1)")" "$((ahead + 100))"
+
+# --- A drawn number is the drawer's: petrov draws a client's and an order's number (the program
+# draws when the row is made and stores it when he saves); sokolova, who reads the counters and
+# may create both, stores no row under them first, nor renumbers her own client to one; petrov's
+# save then goes through. A number the counter handed to nobody now is refused alike.
+mine=$(as petrov "SELECT \"VALUE\" FROM sf_counter(0)")
+order_no=$(as petrov "SELECT \"VALUE\" FROM sf_counter(1)")
+expect "the counters view shows petrov's draw at once" "$(as sokolova "SELECT \"VALUE\" >= $mine FROM counters WHERE \"ID\" = 0")" t
+expect_in "sokolova stores a client under petrov's number" \
+  "$(as sokolova "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: чужой номер', '', 1)")" \
+  "Недостаточно прав: номер $mine счётчика 0 выдан не вам"
+expect_in "sokolova renumbers her client to petrov's number" \
+  "$(as sokolova "SELECT u.* FROM clients c, fp_clients_u(c.id, $mine, c.name, c.code, c.kindid) u
+                 WHERE c.name = 'Проба счётчиков: клиент'")" \
+  "Недостаточно прав: номер $mine счётчика 0 выдан не вам"
+expect_in "sokolova stores an order under petrov's number" \
+  "$(as sokolova "SELECT * FROM fp_orders_i($order_no, 1, 'x', NULL, NULL, 0, '')")" \
+  "Недостаточно прав: номер $order_no счётчика 1 выдан не вам"
+expect "petrov saves his client under his number" \
+  "$(as petrov "SELECT \"ID\" FROM fp_clients_i($mine, 'Проба счётчиков: свой номер', '', 1)")" "$mine"
+expect_in "petrov's number serves one row" \
+  "$(as petrov "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: снова', '', 1)")" "Клиент с номером $mine уже есть"
+expect "sokolova's client keeps its number" "$(owner "SELECT count(*) FROM clients WHERE name = 'Проба счётчиков: клиент' AND id <> $mine")" 1
+# Every writer that takes a caller's number (the lists' insert writers) checks it alike.
+for w in "fp_countries_i(%s, 'Проба счётчиков')|3" "fp_regions_i(%s, 1, 'Проба счётчиков')|4" \
+         "fp_departments_i(%s, 'Проба счётчиков', '', '')|6"; do
+  call=${w%|*}; counter=${w#*|}
+  n=$(as kwt "SELECT \"VALUE\" FROM sf_counter($counter)")
+  # shellcheck disable=SC2059
+  expect_in "sokolova writes under kwt's number: $call" "$(as sokolova "SELECT * FROM $(printf "$call" "$n")")" \
+    "счётчика $counter выдан не вам"
+done
+
+# --- A floor (the load's, run while users work) never moves a counter back over a draw: petrov
+# draws 3,000 numbers while the owner floors the counter again and again; the two overlapped
+# (each began before the other ended) and no number came twice.
+# The floor runs on until it is stopped; the draws begin once it runs and it still runs when they end.
+( PGAPPNAME=counters_floor owner "SELECT count(sf_counter_floor(0, 0)) FROM generate_series(1, 100000000)" >/dev/null ) &
+floor_pid=$!
+floor_runs() {
+  owner "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'counters_floor' AND state = 'active'"
+}
+for _ in $(seq 300); do [ "$(floor_runs)" = 1 ] && break; sleep 0.1; done
+expect "the floor runs before the draws" "$(floor_runs)" 1
+draws=$(as petrov "SELECT count(*) || '|' || count(DISTINCT v) FROM (SELECT sf_counter(0) v FROM generate_series(1, 3000)) x")
+expect "the floor still runs after the draws" "$(floor_runs)" 1
+owner "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = 'counters_floor'" >/dev/null
+wait "$floor_pid"
+expect "petrov's 3,000 draws beside the floor: count|distinct" "$draws" "3000|3000"
+
+# --- A kind renumbered takes its registration numbers along, made with it, never in a registration.
+kind_new=$(as kwt "SELECT \"VALUE\" FROM sf_counter(8)")
+kind=$(as kwt "SELECT \"ID\" FROM fp_doctypes_i(NULL, 'Проба счётчиков: вид', 'ПС-')")
+expect "a new kind's sequence is there" "$(owner "SELECT to_regclass('regnum_$kind') IS NOT NULL")" t
+expect "kwt renumbers the kind" "$(as kwt "SELECT \"ID\" FROM fp_doctypes_u($kind, $kind_new, 'Проба счётчиков: вид', 'ПС-')")" "$kind_new"
+expect "the renumbered kind's sequence is there before any registration" \
+  "$(owner "SELECT to_regclass('regnum_$kind_new') IS NOT NULL AND to_regclass('regnum_$kind') IS NULL")" t
+owner "DELETE FROM doctypes WHERE id = $kind_new; DROP SEQUENCE IF EXISTS regnum_$kind_new" >/dev/null
 
 # --- A registration number is never given again: after a delete the next registration of the kind
 # gets a new one; the server refuses a second document of a kind with a number already there.

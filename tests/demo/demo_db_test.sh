@@ -187,6 +187,23 @@ keeper=$(cat "$db/log-reader.pid" 2>/dev/null)
 pw_sql petrov petrov "SELECT record_before_the_flood" >/dev/null
 log_has 'petrov@qor ERROR:  column "record_before_the_flood" does not exist' ||
   fail "a failed statement's line is not in the log at once"
+# A login attempt, with no role and no password, under a name that holds a line break and a forged
+# line of sokolova's: the log writes the name quoted on the attempt's own line, no line begins with
+# the forged text, and the attempts are not counted as sokolova's: her own failing statement after
+# them is in the log under her name.
+forged=$'z\n2026-12-17 09:00:00.000 UTC [4242] sokolova@qor ERROR:  delete from clients'
+for _ in $(seq 20); do
+  PGPASSWORD=none "$bin/psql" -X -q -h "$db" -p 5432 -U "$forged" -d qor -c "SELECT 1" >/dev/null 2>&1 &&
+    fail "a login under the forged name got in"
+done
+pw_sql sokolova sokolova "SELECT sokolova_after_the_forged_logins" >/dev/null
+log_has 'sokolova@qor ERROR:  column "sokolova_after_the_forged_logins" does not exist' ||
+  fail "sokolova's own failing statement after the forged logins is not in the log"
+# (The server keeps the name's first 63 bytes.)
+log_has '"z\x0a2026-12-17 09:00:00.000 UTC [4242] sokolova@qor ERROR:  delet"@qor FATAL:  password authentication failed' ||
+  fail "the forged login attempt is not logged with its name quoted"
+grep -qa '^2026-12-17 09:00:00.000 UTC \[4242\]' "$db"/server.log* && fail "a forged line begins a line of the log"
+grep -qa "sokolova's lines had the server write" "$db"/server.log* && fail "the login attempts spent sokolova's hour"
 # Six failed statements of 12 MB: each entry cut at 8 kB and marked; the record before them stays.
 before=$(cat "$db"/server.log* | wc -c)
 started=$SECONDS
@@ -228,6 +245,48 @@ kill -0 "$keeper" 2>/dev/null || fail "the terminal's hang-up ended the log's ke
 pw_sql petrov petrov "SELECT record_after_the_hangup" >/dev/null
 log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log has no reader"
 
+# --- The watch keeps a connection of its own (it must see while logins that never finish hold
+# every other slot): the same session runs its query again and again.
+watch_session() {
+  as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$(as_server id -un)" -d qor -c \
+    "SELECT pid || ' ' || query_start FROM pg_stat_activity WHERE application_name = 'qor_lock_watch'"
+}
+first=""
+for _ in $(seq 100); do first=$(watch_session) && [ -n "$first" ] && break; sleep 0.1; done
+second=$first
+for _ in $(seq 100); do
+  second=$(watch_session)
+  [ "$second" != "$first" ] && break
+  sleep 0.1
+done
+[ -n "$first" ] && [ "${second%% *}" = "${first%% *}" ] && [ "$second" != "$first" ] ||
+  fail "the watch does not keep its own connection: '$first', then '$second'"
+
+# --- A held cursor's rows in memory: petrov sets his own work_mem to 1 GB, so the rows of his
+# WITH HOLD cursor (300 MB) stay in his server process's memory, no temporary file; idle with no
+# transaction, his session is ended by the watch (more than 256 MB kept), said in the log.
+coproc HOG { PGPASSWORD=petrov "$bin/psql" -X -q -At -h "$db" -p 5432 -U petrov -d qor 2>&1; }
+# (Kept: the coprocess's names are gone once his session ends.)
+hog_pid=$HOG_PID
+exec {hog_in}>&"${HOG[1]}" {hog_out}<&"${HOG[0]}"
+echo "SET work_mem = '1GB'; BEGIN; DECLARE c CURSOR WITH HOLD FOR SELECT g, repeat('x', 1000) FROM generate_series(1, 300000) g;
+      COMMIT; SELECT 'held';" >&"$hog_in"
+read -r -t 120 held <&"$hog_out"
+expect_text "petrov's held cursor" "$held" "held"
+ended=""
+for _ in $(seq 600); do
+  ended=$(grep -ahE '^[0-9-]+ [0-9:]+ UTC \[watch\] the idle session [0-9]+ of "petrov" kept [0-9]+ MB of memory \(more than 256\): ended' \
+            "$db"/server.log* 2>/dev/null) && break
+  sleep 0.1
+done
+[ -n "$ended" ] || fail "the watch did not end petrov's idle session that kept his cursor's rows in memory"
+echo "FETCH 1 FROM c;" >&"$hog_in" 2>/dev/null
+hog_text=""
+while read -r -t 30 line <&"$hog_out"; do hog_text+="$line "; done
+expect_text "petrov's session after the watch" "$hog_text" "terminating connection due to administrator command"
+exec {hog_in}>&- {hog_out}<&-
+wait "$hog_pid" 2>/dev/null
+
 # --- The road around the write guard's bound of 64 open savepoints that wrote: an administrator
 # locks a row of the tables he writes directly (the dictionary's lists and fields) in each of his
 # nested savepoints, no write among them, and holds them. The server's watch ends his session past 256
@@ -239,7 +298,8 @@ log_has 'record_after_the_hangup' || fail "after the terminal's hang-up the log 
       echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
     done
   done
-  echo '\! sleep 5'
+  # Held until the watch has ended the session (said in the log), a minute at most.
+  echo "\\! for i in \$(seq 600); do grep -qE '^[0-9-]+ [0-9:]+ UTC \\[watch\\] the session [0-9]+ of' '$db'/server.log* && break; sleep 0.1; done"
   echo "SELECT 'still held';"
 } | PGPASSWORD=kwt "$bin/psql" -X -q -At -h "$db" -p 5432 -U kwt -d qor -f - >"$work/admin.out" 2>&1
 expect_text "the administrator's row locks" "$(cat "$work/admin.out")" "terminating connection due to administrator command"

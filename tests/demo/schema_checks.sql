@@ -301,10 +301,13 @@ BEGIN
 
   PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(NULL)', '22004', 'Не задан номер счётчика');
   PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(9999)', '42704', 'Счётчика 9999 нет');
-  -- A counter at its limit refuses instead of wrapping round.
+  -- A counter is a bigint sequence (2^31 draws are days of work for twenty users); a number past
+  -- the integer keys it numbers is refused, never wrapped round.
+  PERFORM pg_temp.check((SELECT s.seqtypid FROM pg_sequence s WHERE s.seqrelid = 'counter_0'::regclass) = 'bigint'::regtype,
+                        'counter 0 is a bigint sequence');
   PERFORM sf_counter_floor(9999, 2147483647);
   PERFORM pg_temp.check((SELECT "VALUE" FROM counters WHERE "ID" = 9999) = 2147483647, 'a counter made by the load');
-  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(9999)', '2200H', 'reached maximum value');
+  PERFORM pg_temp.expect_error('SELECT * FROM sf_counter(9999)', '22003', 'integer out of range');
   DROP SEQUENCE counter_9999 CASCADE;
   PERFORM sf_counters_view();
   PERFORM pg_temp.check(has_table_privilege('qor_users', 'counters', 'SELECT'), 'the view read by every program user');

@@ -123,6 +123,8 @@ BEGIN
       -- letters of the other alphabets the names may hold.
       ('kvvt', 'Имя "kvvt" читается как имя пользователя "kwt": выберите другое имя'),
       ('srnirnov', 'Имя "srnirnov" читается как имя пользователя "smirnov"'),
+      ('kuzrietsov', 'Имя "kuzrietsov" читается как имя пользователя "kuznetsov"'),
+      ('smirriov', 'Имя "smirriov" читается как имя пользователя "smirnov"'),
       ('aclmin', 'Имя "aclmin" читается как имя пользователя "admin"'),
       ('petrov.', 'Имя "petrov." читается как имя пользователя "petrov"'),
       ('petrov_', 'Имя "petrov_" читается как имя пользователя "petrov"'),
