@@ -1,5 +1,6 @@
 // TDataSet: states, the window of record buffers, navigation, editing and the order of events.
 #include <algorithm>
+#include <exception>
 
 #include "platform/classes/streams.h"
 #include "platform/classes/strings.h"
@@ -612,19 +613,37 @@ void TDataSet::UpdateRecord() {
 
 // ---- editing ----------------------------------------------------------------------------------
 
-void TDataSet::CheckOperation(void (TDataSet::*Operation)(), TDataSetErrorEvent& ErrorEvent) {
+namespace {
+// Runs a dataset's own step and, when it fails, asks the error handler whether to fail, abort or
+// try again. Own, when given, receives the step's failure that the handler let through; a failure
+// the handler raised itself is the handler's and is never put there.
+template <class Step>
+void AskOnFailure(TDataSet* DataSet, Step step, TDataSetErrorEvent& ErrorEvent, std::exception_ptr* Own) {
   for (;;) {
     try {
-      UpdateCursorPos();
-      (this->*Operation)();
+      step();
       return;
     } catch (EDatabaseError& e) {
       TDataAction action = daFail;
-      if (ErrorEvent.Assigned()) ErrorEvent(this, e, action);
-      if (action == daFail) throw;
+      if (ErrorEvent.Assigned()) ErrorEvent(DataSet, e, action);
+      if (action == daFail) {
+        if (Own) *Own = std::current_exception();
+        throw;
+      }
       if (action == daAbort) Abort();
     }
   }
+}
+}  // namespace
+
+void TDataSet::CheckOperation(void (TDataSet::*Operation)(), TDataSetErrorEvent& ErrorEvent) {
+  AskOnFailure(
+      this,
+      [&] {
+        UpdateCursorPos();
+        (this->*Operation)();
+      },
+      ErrorEvent, nullptr);
 }
 
 void TDataSet::Edit() {
@@ -742,13 +761,21 @@ void TDataSet::Post() {
   if (FState == dsEdit || FState == dsInsert) {
     if (PostsHeld()) Abort();
     DataEvent(deCheckBrowseMode, 0);
-    // A handler's own failure (its query refused for rights included) is the handler's: the row
-    // stays as the user typed it.
-    DoBeforePost();
+    // Only the row's own write refused for rights gives the row up. A handler's failure, before the
+    // write or after it failed, its own query refused for rights included, is the handler's: the
+    // row stays as the user typed it.
+    std::exception_ptr writeFailure;
     try {
-      CheckOperation(&TDataSet::InternalPost, OnPostError);
+      DoBeforePost();
+      AskOnFailure(
+          this,
+          [this] {
+            UpdateCursorPos();
+            InternalPost();
+          },
+          OnPostError, &writeFailure);
     } catch (ESqlError& E) {
-      if (E.SqlState() != "42501") throw;
+      if (E.SqlState() != "42501" || std::current_exception() != writeFailure) throw;
       const std::string values = RowValuesText(this);
       // The refusal is what the user must read: a cancel that fails too (a handler, a lost line
       // while a list re-reads) is told after it, never instead of it.

@@ -272,10 +272,10 @@ TEST_F(DataSetTest, PostErrorHandlerDecidesBetweenFailAbortAndRetry) {
 // refused for its values (a constraint) stays in edit to be mended.
 TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays) {
   std::string state;
-  // The post fails (no ID), and the handler stands for the server's refusal.
-  ds->OnPostError = Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) {
+  // The row's own write fails as the server's refusal would.
+  ds->RefuseWrite = [&] {
     throw ESqlError("Недостаточно прав: изменять справочник «Люди» может только администратор", state);
-  });
+  };
   struct Case {
     const char* state;
     bool insert;
@@ -317,26 +317,35 @@ TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays)
   }
 }
 
-// A BeforePost handler whose own query the server refuses for rights fails the post as the
-// handler's failure: the row never went to the server, and it stays in edit as the user typed it.
+// A handler whose own query the server refuses for rights fails the post as the handler's failure,
+// whether it runs before the write (BeforePost: the row never went to the server) or after the
+// write failed for its values (OnPostError): the row stays in edit as the user typed it. Only the
+// row's own write refused for rights gives the row up.
 TEST_F(DataSetTest, AHandlersRightsRefusalLeavesTheRowAsTyped) {
   const std::string refusal = "Недостаточно прав: читать журнал может только администратор";
-  ds->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { throw ESqlError(refusal, "42501"); });
-  for (const bool insert : {true, false}) {
-    SCOPED_TRACE(insert ? "insert" : "edit");
-    ds->First();
-    if (insert) ds->Append();
-    else ds->Edit();
-    ds->FieldByName("NAME")->SetAsString("Новый");
-    EXPECT_EQ(ErrorOf<ESqlError>([&] { ds->Post(); }), refusal);
-    EXPECT_EQ(ds->State(), insert ? dsInsert : dsEdit);
-    EXPECT_EQ(Name(), "Новый");
-    ds->BeforePost = {};
-    ds->Cancel();
-    ds->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { throw ESqlError(refusal, "42501"); });
-    EXPECT_EQ(ds->RecordCount(), 5);
-  }
-  ds->BeforePost = {};
+  auto refuse = [&] { throw ESqlError(refusal, "42501"); };
+  for (const bool before : {true, false})
+    for (const bool insert : {true, false}) {
+      SCOPED_TRACE(std::string(before ? "BeforePost" : "OnPostError") + (insert ? ", insert" : ", edit"));
+      ds->First();
+      if (insert) ds->Append();
+      else ds->Edit();
+      ds->FieldByName("NAME")->SetAsString("Новый");
+      if (before) {
+        ds->BeforePost = Handler<TDataSetNotifyEvent>([&](TDataSet*) { refuse(); });
+      } else {
+        ds->RefuseWrite = [] { throw ESqlError("Такой код уже есть", "23505"); };
+        ds->OnPostError = Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) { refuse(); });
+      }
+      EXPECT_EQ(ErrorOf<ESqlError>([&] { ds->Post(); }), refusal);
+      EXPECT_EQ(ds->State(), insert ? dsInsert : dsEdit);
+      EXPECT_EQ(Name(), "Новый");
+      ds->BeforePost = {};
+      ds->OnPostError = {};
+      ds->RefuseWrite = {};
+      ds->Cancel();
+      EXPECT_EQ(ds->RecordCount(), 5);
+    }
 }
 
 // A rights refusal whose own cancel fails (a handler before or after it, a list that cannot be read
@@ -344,9 +353,7 @@ TEST_F(DataSetTest, AHandlersRightsRefusalLeavesTheRowAsTyped) {
 // the message says whether the row went.
 TEST_F(DataSetTest, ARightsRefusalWhoseCancelFailsIsStillTheRefusal) {
   const std::string refusal = "Недостаточно прав: изменять справочник «Люди» может только администратор";
-  ds->OnPostError = Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) {
-    throw ESqlError(refusal, "42501");
-  });
+  ds->RefuseWrite = [&] { throw ESqlError(refusal, "42501"); };
   const std::string lost = "Соединение с сервером потеряно";
   struct Case {
     bool before;  // the cancel fails before the row goes (BeforeCancel), else after (AfterCancel)

@@ -1,6 +1,7 @@
 #pragma once
 // Datasets, links and event handlers the dataset tests drive.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class TJournalDataSet : public TMemDataSet {
   QOR_CLASS(TJournalDataSet, TMemDataSet)
   explicit TJournalDataSet(TComponent* AOwner) : TMemDataSet(AOwner) {}
   std::vector<std::string> Journal;
+  // When set, the row's own write fails with it, as a server's refusal of the row would.
+  std::function<void()> RefuseWrite;
 
  protected:
 #define QOR_LOG_STEP(Step) \
@@ -42,9 +45,13 @@ class TJournalDataSet : public TMemDataSet {
   QOR_LOG_STEP(DoOnNewRecord)
   QOR_LOG_STEP(InternalOpen)
   QOR_LOG_STEP(InternalClose)
-  QOR_LOG_STEP(InternalPost)
   QOR_LOG_STEP(InternalDelete)
 #undef QOR_LOG_STEP
+  void InternalPost() override {
+    Journal.push_back("InternalPost");
+    if (RefuseWrite) RefuseWrite();
+    TMemDataSet::InternalPost();
+  }
 };
 
 // A data link that writes what it hears into a journal.

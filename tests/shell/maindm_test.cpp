@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,19 @@ class TMsgForm : public TForm {
   std::vector<int> Got;
 };
 
+// A list whose row's own write fails, when asked, as a server's refusal of the row would.
+class TListDataSet : public TMemDataSet {
+  QOR_CLASS(TListDataSet, TMemDataSet)
+  using TMemDataSet::TMemDataSet;
+  std::function<void()> RefuseWrite;
+
+ protected:
+  void InternalPost() override {
+    if (RefuseWrite) RefuseWrite();
+    TMemDataSet::InternalPost();
+  }
+};
+
 // Answers the next message box with the button and records its text.
 using test::AnswerBox;
 
@@ -62,8 +76,8 @@ class MainModule : public ::testing::Test {
     testing::ResetApplication();
   }
   // A list of one row (1, "Один") with an edit box on its name in the main window.
-  TMemDataSet* NameList() {
-    auto* ds = New<TMemDataSet>(Main);
+  TListDataSet* NameList() {
+    auto* ds = New<TListDataSet>(Main);
     ds->FieldDefs()->Add("ID", ftInteger);
     ds->FieldDefs()->Add("NAME", ftString, 30);
     ds->CreateDataSet();
@@ -198,17 +212,15 @@ TEST_F(MainModule, ClosingAsksForTextTheFieldRefuses) {
 // refusal's words (no answer could save it: it is not offered again, the closing goes on); a row
 // refused for its values stays with the user to mend, the window open.
 TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
-  TMemDataSet* ds = NameList();
+  TListDataSet* ds = NameList();
   std::string state = "42501";
-  // The row's own write fails (no ID), and the handler stands for the server's refusal of it.
-  ds->FieldByName("ID")->SetRequired(true);
-  ds->OnPostError = test::Handler<TDataSetErrorEvent>([&state](TDataSet*, EDatabaseError&, TDataAction&) {
+  // The row's own write fails as the server's refusal of it would.
+  ds->RefuseWrite = [&state] {
     throw ESqlError(state == "42501" ? "Недостаточно прав: права доступа назначает только администратор"
                                      : "Значение не подходит",
                     state);
-  });
+  };
   ds->Edit();
-  ds->FieldByName("ID")->Clear();
   ds->FieldByName("NAME")->SetAsString("Два");
   std::string question, told;
   AnswerBox(mrYes, &question);
@@ -222,7 +234,6 @@ TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
 
   state = "23514";
   ds->Edit();
-  ds->FieldByName("ID")->Clear();
   ds->FieldByName("NAME")->SetAsString("Три");
   AnswerBox(mrYes, &question);
   AnswerBox(mrOk, &told);
@@ -232,22 +243,30 @@ TEST_F(MainModule, ARowTheServerRefusesForRightsIsGivenUpWithTheRefusal) {
   EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Три");
   ds->Cancel();
 
-  // A BeforePost handler's own refusal for rights is the handler's: the row stays with the user,
-  // the window open.
-  ds->OnPostError = TDataSetErrorEvent();
-  ds->BeforePost = test::Handler<TDataSetNotifyEvent>([](TDataSet*) {
-    throw ESqlError("Недостаточно прав: журнал читает только администратор", "42501");
-  });
-  ds->Edit();
-  ds->FieldByName("NAME")->SetAsString("Четыре");
-  AnswerBox(mrYes, &question);
-  AnswerBox(mrOk, &told);
-  EXPECT_FALSE(DM->SaveBeforeClosing(Main, false));
-  EXPECT_NE(told.find("журнал читает только администратор"), std::string::npos) << told;
-  EXPECT_EQ(int(ds->State()), int(dsEdit));
-  EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Четыре");
-  ds->BeforePost = TDataSetNotifyEvent();
-  ds->Cancel();
+  // A handler's own refusal for rights is the handler's, before the write (BeforePost) or after
+  // the write failed for its values (OnPostError): the row stays with the user, the window open.
+  auto refuse = [] { throw ESqlError("Недостаточно прав: журнал читает только администратор", "42501"); };
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "BeforePost" : "OnPostError");
+    if (before) {
+      ds->RefuseWrite = {};
+      ds->BeforePost = test::Handler<TDataSetNotifyEvent>([&](TDataSet*) { refuse(); });
+    } else {
+      ds->RefuseWrite = [] { throw ESqlError("Значение не подходит", "23514"); };
+      ds->OnPostError =
+          test::Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) { refuse(); });
+    }
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("Четыре");
+    AnswerBox(mrYes, &question);
+    AnswerBox(mrOk, &told);
+    EXPECT_FALSE(DM->SaveBeforeClosing(Main, false));
+    EXPECT_NE(told.find("журнал читает только администратор"), std::string::npos) << told;
+    EXPECT_EQ(int(ds->State()), int(dsEdit));
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "Четыре");
+    ds->BeforePost = TDataSetNotifyEvent();
+    ds->Cancel();
+  }
 }
 
 TEST_F(MainModule, HelpActionOpensTheHelpFileWhenThereIsOne) {

@@ -25,6 +25,9 @@ using qor::test::Handler;
 
 namespace {
 
+// The function with an output parameter one of the fault table's roads calls.
+std::string TwiceFunction() { return "pf_twice_" + std::to_string(::getpid()); }
+
 // A text with n parameters (:P0 ... ) and the parameters themselves.
 std::string ManyMarkers(int n) {
   std::string sql = "select 1 where 1 in (";
@@ -114,6 +117,7 @@ class PgFaults : public ::testing::Test {
   // The roads are taken in parts (the road's place modulo parts) that run beside each other.
   void RunTable(bool inTransaction, bool doubleFaults, int part = 0, int parts = 1);
   void JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransaction, std::string& written);
+  std::vector<TRoad> Roads(std::string& written);
 
   TSqlConnectParams Params;
   TPgConnection Admin;
@@ -346,73 +350,69 @@ void PgFaults::JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransacti
   }
 }
 
-// The lever: every call into libpq on each of the driver's roads fails once, in each way that
-// call can fail (the second fault, when asked for: every call of the undo after a refusal failing
-// too), each case judged by JudgeRoad.
-void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int parts) {
-  const std::string twice = "pf_twice_" + std::to_string(::getpid());
-  const std::string insert2 = "insert into " + Table + " values (cast(:ID as int))";
-  // The ids a road of several steps has written so far (its later steps may fail alone).
-  std::string written;
+// The driver's roads the fault table drives, each with the rows its steps write; written takes the
+// ids a road of several steps has written so far (its later steps may fail alone).
+std::vector<TRoad> PgFaults::Roads(std::string& written) {
+  const std::string twice = TwiceFunction(), insert2 = "insert into " + Table + " values (cast(:ID as int))";
   auto readAll = [](TSqlExecResult r, int rows) {
     int n = 0;
     while (r.ResultSet && r.ResultSet->Next()) ++n;
     if (n != rows) throw EDatabaseError("rows read: " + std::to_string(n));
   };
-  auto write = [&](const std::string& id) { written += (written.empty() ? "" : ",") + id; };
-  const std::vector<TRoad> roads = {
+  auto write = [&written](const std::string& id) { written += (written.empty() ? "" : ",") + id; };
+  return {
       {"open streamed",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteStreamed("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p), 40);
        },
        "", false},
       {"open whole",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.Execute("select g from generate_series(1, cast(:N as int)) g", p), 40);
        },
        "", false},
       {"open whole without parameters",
-       [&](TPgConnection& db) { readAll(db.Execute("select g from generate_series(1, 40) g"), 40); }, "", false},
+       [=, this](TPgConnection& db) { readAll(db.Execute("select g from generate_series(1, 40) g"), 40); }, "", false},
       {"a row written",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.Execute(insert2, p);
        },
        "2", false},
       {"a text of several statements",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          readAll(db.Execute("insert into " + Table + " values (2); select g from generate_series(1, 3) g"), 3);
        },
        "2", false},
       {"a text of several statements with parameters",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          readAll(db.Execute(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p), 2);
        },
        "2", false, 0, false, false, true},
       {"a text of several statements in a savepoint",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          readAll(db.ExecuteInSavepoint(insert2 + "; select g from generate_series(1, cast(:ID as int)) g", p), 2);
        },
        "2", false},
       {"an open in a savepoint",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteInSavepoint("select g from generate_series(1, cast(:N as int)) g", p), 40);
        },
        "", false},
       {"an open streamed in a savepoint",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          readAll(db.ExecuteInSavepoint("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p, true),
                  40);
        },
        "", false},
       {"an open streamed in a savepoint, half read when the next statement goes out",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"N", 40}};
          TSqlExecResult r =
              db.ExecuteInSavepoint("select g, repeat('x', g) from generate_series(1, cast(:N as int)) g", p, true);
@@ -424,19 +424,19 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "", false},
       {"a row written and streamed in a savepoint",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          readAll(db.ExecuteInSavepoint(insert2 + " returning id", p, true), 1);
        },
        "2", false},
       {"a row written in a savepoint",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2 + " returning id", p);
        },
        "2", false},
       {"a row kept in its savepoint, released with the next statement's pipeline",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, none;
          db.ExecuteInSavepoint(insert2 + " returning id", p);
          write("2");
@@ -444,7 +444,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2", false},
       {"a row kept in its savepoint, released before a plain statement",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -452,7 +452,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2", false},
       {"a row kept in its savepoint, released before a statement with parameters",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, n = {{"N", 1}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -460,7 +460,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2", false},
       {"a row kept in its savepoint, released before a text of several statements",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -468,7 +468,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2,3", false, 0, false, false, false, 1},
       {"a row kept in its savepoint, released before a text of several statements with parameters",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -476,7 +476,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2,3", false, 0, false, false, true, 1},
       {"a row kept in its savepoint, then a text with parameters that commits",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -484,7 +484,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2,3", true, 1, false, false, true, 1},
       {"a row kept in its savepoint, then the user's savepoint and a row in it",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
          db.ExecuteInSavepoint(insert2, p);
          write("2");
@@ -495,7 +495,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2,3", false, 0, true},
       {"two rows kept in turn, the first one's undo after the second",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}}, p3 = {{"ID", 3}};
          const std::uint64_t first = db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement;
          write("2");
@@ -505,7 +505,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2,3", false, 0, true},
       {"a row kept in its savepoint, then commit",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          db.ExecuteInSavepoint(insert2 + " returning id", p);
          write("2");
@@ -513,7 +513,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "2", true, 1, true},
       {"a row kept in its savepoint, undone by its caller",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          if (!db.UndoStatement(db.ExecuteInSavepoint(insert2 + " returning id", p).KeptStatement))
            throw EDatabaseError("the undo said the row was released");
@@ -522,7 +522,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "", false, 0, true},
       {"a row streamed in its savepoint, undone by its caller half read",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          TSqlExecResult r = db.ExecuteInSavepoint(
              "with w as (" + insert2 + " returning id) select w.id, repeat('x', g) from w, generate_series(1, 40) g", p,
@@ -535,13 +535,13 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
       {"commit", [](TPgConnection& db) { db.Commit(); }, "", true, 1, true},
       {"rollback", [](TPgConnection& db) { db.Rollback(); }, "", true, -1, true},
       {"a row in savepoint steps",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 2}};
          ExecInSavepoint(db, [&] { db.Execute(insert2, p); });
        },
        "2", false},
       {"a row refused after its write, undone by savepoint steps",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"ID", 3}};
          try {
            ExecInSavepoint(db, [&] {
@@ -553,7 +553,7 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "", false, 0, true, true},
       {"a procedure with output parameters",
-       [&](TPgConnection& db) {
+       [=, this](TPgConnection& db) {
          TSqlParams p = {{"A", 21}, {"B", Variant()}};
          p[1].Direction = TSqlParamDirection::Output;
          db.Execute("select * from " + twice + "(cast(:A as int))", p);
@@ -561,6 +561,16 @@ void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int par
        },
        "", false},
   };
+}
+
+// The lever: every call into libpq on each of the driver's roads fails once, in each way that
+// call can fail (the second fault, when asked for: every call of the undo after a refusal failing
+// too), each case judged by JudgeRoad.
+void PgFaults::RunTable(bool inTransaction, bool doubleFaults, int part, int parts) {
+  const std::string twice = TwiceFunction();
+  // The ids a road of several steps has written so far (its later steps may fail alone).
+  std::string written;
+  const std::vector<TRoad> roads = Roads(written);
   Admin.Execute("create or replace function " + twice + "(a int, out b int) language sql as 'select a * 2'");
   int cases = 0;
   auto runCase = [&](const TRoad& road, TPgFaultPlan& plan) {

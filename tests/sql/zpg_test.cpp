@@ -698,37 +698,55 @@ TEST_F(PgZComponents, ATextRefusedAtParseTimeNeverUndoesTheRowBeforeIt) {
   Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
 }
 
-// A BeforePost handler whose own query the server refuses for want of rights: the post fails with
-// the handler's refusal, the row stays as the user typed it, and once the handler lets it pass it
-// is saved with the transaction.
+// A handler whose own query the server refuses for want of rights, run before the write
+// (BeforePost) or after the server refused the row for its values (OnPostError: a code already
+// taken): the post fails with the handler's refusal, the row stays as the user typed it, and once
+// mended and let pass it is saved with the transaction.
 TEST_F(PgZComponents, AHandlersRightsRefusalKeepsTheRowAsTyped) {
   const int id = 820000 + int(getpid() % 100000);
-  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
-  Conn->StartTransaction();
-  OpenClients("id = " + std::to_string(id));
-  bool refuse = true;
+  const int taken = id + 100000;  // a client the server holds already
+  auto cleanUp = [&] {
+    Conn->ExecuteDirect("delete from clients where id in (" + std::to_string(id) + ", " + std::to_string(taken) + ")");
+  };
+  cleanUp();
+  Conn->ExecuteDirect("insert into clients (id, name) values (" + std::to_string(taken) + ", 'Занятый код')");
   // The handler reads a table only the server's superuser may read.
   TZQuery* roles = NewQuery("select rolname from pg_authid");
-  Clients->BeforePost = qor::test::Handler<TDataSetNotifyEvent>([&](TDataSet*) {
-    if (refuse) roles->Open();
-  });
-  Clients->Append();
-  Clients->FieldByName("ID")->SetAsInteger(id);
-  Clients->FieldByName("NAME")->SetAsString("Клиент с обработчиком");
-  std::string state;
-  try {
+  for (const bool before : {true, false}) {
+    SCOPED_TRACE(before ? "BeforePost" : "OnPostError");
+    Conn->StartTransaction();
+    OpenClients("id = " + std::to_string(id));
+    bool refuse = true;
+    if (before)
+      Clients->BeforePost = qor::test::Handler<TDataSetNotifyEvent>([&](TDataSet*) {
+        if (refuse) roles->Open();
+      });
+    else
+      Clients->OnPostError = qor::test::Handler<TDataSetErrorEvent>([&](TDataSet*, EDatabaseError&, TDataAction&) {
+        if (refuse) roles->Open();
+      });
+    Clients->Append();
+    Clients->FieldByName("ID")->SetAsInteger(before ? id : taken);
+    Clients->FieldByName("NAME")->SetAsString("Клиент с обработчиком");
+    std::string state;
+    try {
+      Clients->Post();
+    } catch (const ESqlError& e) {
+      state = e.SqlState();
+      EXPECT_EQ(e.Message(), "permission denied for table pg_authid");
+    }
+    EXPECT_EQ(state, "42501");
+    EXPECT_EQ(Clients->State(), dsInsert);
+    EXPECT_EQ(Clients->FieldByName("ID")->AsInteger(), before ? id : taken);
+    EXPECT_EQ(Clients->FieldByName("NAME")->AsString(), "Клиент с обработчиком");
+    refuse = false;
+    Clients->FieldByName("ID")->SetAsInteger(id);
     Clients->Post();
-  } catch (const ESqlError& e) {
-    state = e.SqlState();
-    EXPECT_EQ(e.Message(), "permission denied for table pg_authid");
+    Conn->Commit();
+    EXPECT_EQ(CountOnServer(id), 1);
+    Clients->BeforePost = {};
+    Clients->OnPostError = {};
+    Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
   }
-  EXPECT_EQ(state, "42501");
-  EXPECT_EQ(Clients->State(), dsInsert);
-  EXPECT_EQ(Clients->FieldByName("NAME")->AsString(), "Клиент с обработчиком");
-  refuse = false;
-  Clients->Post();
-  Conn->Commit();
-  EXPECT_EQ(CountOnServer(id), 1);
-  Clients->BeforePost = {};
-  Conn->ExecuteDirect("delete from clients where id = " + std::to_string(id));
+  cleanUp();
 }
