@@ -70,7 +70,7 @@ TScriptedQueriesScope::~TScriptedQueriesScope() {
 
 std::vector<std::string>& ScriptedStatements() { return Statements; }
 
-std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds) {
+std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds, bool between) {
   std::vector<std::string> rows;
   auto add = [&rows](const std::string& raw) {
     std::string row;
@@ -86,24 +86,46 @@ std::vector<std::string> ReportRows(const std::string& out, bool html, bool flat
     for (std::size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) add(out.substr(at, end - at));
     return rows;
   }
-  // A row's cells by their texts: HTML's <tr>, a flat spreadsheet's <table:table-row ...>.
-  const std::string open = flatOds ? "<table:table-row" : "<tr>", close = flatOds ? "</table:table-row>" : "</tr>";
-  for (std::size_t end; (at = out.find(open, at)) != std::string::npos; at = end) {
-    end = out.find(close, at);
-    if (end == std::string::npos) break;
+  // A piece's text without its tags, a blank for each tag.
+  const auto text = [](const std::string& piece) {
     std::string cells;
-    bool inTag = true;
-    for (char c : out.substr(at + 1, end - at - 1)) {
+    bool inTag = false;
+    for (char c : piece) {
       if (c == '<') cells += ' ';
       inTag = c == '<' || (inTag && c != '>');
       if (!inTag && c != '>') cells += c;
     }
-    add(cells);
+    return cells;
+  };
+  // A row's cells by their texts: HTML's <tr>, a flat spreadsheet's <table:table-row ...>.
+  const std::string open = flatOds ? "<table:table-row" : "<tr>", close = flatOds ? "</table:table-row>" : "</tr>";
+  if (html && between) {
+    // The body: lines between the tables, and the tables' rows.
+    const std::size_t body = out.find("<BODY");
+    at = body == std::string::npos ? 0 : out.find('>', body) + 1;
+    const std::size_t last = std::min(out.find("</BODY>", at), out.size());
+    while (at < last) {
+      const std::size_t table = std::min(out.find("<table", at), last);
+      for (std::size_t end; at < table; at = end + 1) {
+        end = std::min(out.find('\n', at), table);
+        add(text(out.substr(at, end - at)));
+      }
+      if (table == last) break;
+      const std::size_t end = std::min(out.find("</table>", table), last);
+      for (std::string inner = out.substr(table, end - table); const std::string& row : ReportRows(inner, true)) rows.push_back(row);
+      at = end + std::string("</table>").size();
+    }
+    return rows;
+  }
+  for (std::size_t end; (at = out.find(open, at)) != std::string::npos; at = end) {
+    end = out.find(close, at);
+    if (end == std::string::npos) break;
+    add(text(out.substr(at, end - at)));
   }
   return rows;
 }
 
-std::vector<std::string> ScriptReportRows(const std::string& format, const std::string& script) {
+std::vector<std::string> ScriptReportRows(const std::string& format, const std::string& script, bool between) {
   TTempDir dir;
   TRunFixture f;
   f.Run("-RepFormat " + format + " -File " + (dir / "out") + script);
@@ -113,7 +135,7 @@ std::vector<std::string> ScriptReportRows(const std::string& format, const std::
   }
   // A flat spreadsheet is UTF-8 as written; text and HTML are in the report's code page.
   const bool flatOds = format == "FLATODS";
-  return ReportRows(flatOds ? ReadBytes(dir / "out") : ReadUtf8(dir / "out"), format == "HTML", flatOds);
+  return ReportRows(flatOds ? ReadBytes(dir / "out") : ReadUtf8(dir / "out"), format == "HTML", flatOds, between);
 }
 
 }  // namespace qor::test

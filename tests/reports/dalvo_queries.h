@@ -39,11 +39,13 @@ struct TScriptedQueriesScope {
 std::vector<std::string>& ScriptedStatements();
 
 // The rows of a text, HTML or flat spreadsheet report, each row's cell texts joined by single
-// blanks; text separator lines left out.
-std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds = false);
+// blanks; text separator lines left out. HTML with `between`: the lines of text that stand between
+// the tables (the texts of levels outside NEWHEADBY's) too, in their place.
+std::vector<std::string> ReportRows(const std::string& out, bool html, bool flatOds = false, bool between = false);
 
 // The rows of a report run in one format ("Text", "HTML" or "FLATODS") from the script (which gets the format
-// and the file keys in front); a run error fails the test and gives no rows.
-std::vector<std::string> ScriptReportRows(const std::string& format, const std::string& script);
+// and the file keys in front); a run error fails the test and gives no rows. `between` as for
+// ReportRows.
+std::vector<std::string> ScriptReportRows(const std::string& format, const std::string& script, bool between = false);
 
 }  // namespace qor::test

@@ -482,18 +482,22 @@ TEST(NestedGroups, AMixedLevelBreaksWhereItsNestedKeyChanges) {
 }
 
 // MAX ... Hide hides the rows past the level's maximum whatever deeper levels break at them; the
-// deeper groups that begin on a hidden row hide their heads and tails with it.
+// deeper groups that begin on a hidden row hide their heads and tails with it. Del leaves the same
+// rows out (their sums still add).
 TEST(HiddenRows, MaxHideHidesPastItsMaximumWhateverInnerLevelsBreak) {
-  const std::string names = " -RepQ \"\" Fields \"K,NAME\" Vals \"a,Ivan\" Vals \"a,Petr\" Vals \"a,Oleg\" Vals \"b,Anna\""
-                            " -Width A.K 1 -Width A.NAME 8 -CalcField S integer \"1\" -Total @.S Sum"
-                            " -GroupBy A.K Max Rows 1 Hide Tail Legend \"T [*A.K]:\"";
-  const std::vector<std::string> rows = {"a Ivan 1", "T a: 3", "b Anna 1", "T b: 1"};
-  RunCases({{"without an inner level", names, rows, {}},
-            {"an inner level breaking at each row", names + " -GroupBy A.NAME", rows, {}},
-            {"an inner level by EACHROW", names + " -GroupBy EACHROW", rows, {}},
-            {"the inner groups' heads and tails", names + " -GroupBy A.NAME Head Showing Off Texts \"h [*A.NAME]\" \"\""
-                                                          " Tail Legend \"t [*A.NAME]:\"",
-             {"h Ivan", "a Ivan 1", "t Ivan: 1", "T a: 3", "h Anna", "b Anna 1", "t Anna: 1", "T b: 1"}, {}}});
+  for (const char* action : {" Hide", " Del"}) {
+    SCOPED_TRACE(action);
+    const std::string names = " -RepQ \"\" Fields \"K,NAME\" Vals \"a,Ivan\" Vals \"a,Petr\" Vals \"a,Oleg\" Vals \"b,Anna\""
+                              " -Width A.K 1 -Width A.NAME 8 -CalcField S integer \"1\" -Total @.S Sum"
+                              " -GroupBy A.K Max Rows 1" + std::string(action) + " Tail Legend \"T [*A.K]:\"";
+    const std::vector<std::string> rows = {"a Ivan 1", "T a: 3", "b Anna 1", "T b: 1"};
+    RunCases({{"without an inner level", names, rows, {}},
+              {"an inner level breaking at each row", names + " -GroupBy A.NAME", rows, {}},
+              {"an inner level by EACHROW", names + " -GroupBy EACHROW", rows, {}},
+              {"the inner groups' heads and tails", names + " -GroupBy A.NAME Head Showing Off Texts \"h [*A.NAME]\" \"\""
+                                                            " Tail Legend \"t [*A.NAME]:\"",
+               {"h Ivan", "a Ivan 1", "t Ivan: 1", "T a: 3", "h Anna", "b Anna 1", "t Anna: 1", "T b: 1"}, {}}});
+  }
 }
 
 // A statement that names a calculated column runs with the value the column has for the row it is

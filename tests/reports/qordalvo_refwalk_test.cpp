@@ -32,7 +32,8 @@ struct TRun {
 TRun RunEngine(const TCase& c, const std::string& format) {
   const test::TScriptedQueriesScope scope([&c](const std::string& sql) { return Answer(c, sql); });
   TRun r;
-  r.Rows = test::ScriptReportRows(format, Script(c) + " -RepBuild");
+  // HTML: the texts of the levels outside NEWHEADBY's stand between the tables, in their place.
+  r.Rows = test::ScriptReportRows(format, Script(c) + " -RepBuild", true);
   r.Statements = PassStatements(test::ScriptedStatements());
   return r;
 }

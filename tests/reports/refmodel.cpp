@@ -7,7 +7,8 @@
 //      with (per record: every record; per level: a record whose keys begin a group of the level);
 //   2. the groups: at every row, every key of every level compared (a main key at a main row
 //      with the last main record's, a nested key at every row with the row before's), EACHROW,
-//      MAX (a new group, or the rows past the maximum hidden with the inner groups begun on them);
+//      MAX (a new group, or the rows past the maximum hidden or left out with the inner groups
+//      begun on them; a row left out counts in no level);
 //   3. the output and the tables opened apart: per row the closing tails, the table bound to a
 //      level read for the group that begins, the heads, the table per record read for a main
 //      record, the body.
@@ -252,9 +253,11 @@ class TModel {
     return names + " " + vs;
   }
 
+  // P's statement for the group row r begins: the main record's region; the kind, or @.NV as the
+  // row has it (the nested table's value on its row, nothing elsewhere).
   std::string PStatement(const TRowOf& r) const {
     const TMain& m = *MainOf(r);
-    return "p r=" + m.R + " k=" + m.K;
+    return "p r=" + m.R + " k=" + (C.PNamesNested ? (!r.Main && r.W.empty() ? r.V : std::string()) : m.K);
   }
 
   std::string Head(int l, const TRowOf& r, const std::string& pt) const {
@@ -310,7 +313,9 @@ class TModel {
         }
         if (actionLevel >= b && b >= 0) action = maNone;  // the row begins the level's group
       }
-      const bool hidden = action == maHide;
+      // Past the maximum a hidden row exists (counts) and shows nothing; a left out (Del) one does
+      // not exist: it counts in no level, only its sum adds.
+      const bool hidden = action == maHide || action == maDel;
       // A short group of the breaking level is padded: the blank rows exist (in every level's
       // count) and show and add nothing.
       if (b >= 1)
@@ -349,7 +354,7 @@ class TModel {
           Out.Rows.push_back(Squeezed(s + " 1"));
         }
         for (std::size_t l = 0; l < n; ++l) {
-          ++count[l];
+          if (action != maDel) ++count[l];
           ++sum[l];
         }
       }
@@ -399,7 +404,7 @@ TCase GenerateWide(std::uint32_t seed) {
     }
     if (Draw(g, 3) == 0) {
       level.Max = 1 + Draw(g, 3);
-      level.Action = static_cast<TMaxAction>(1 + Draw(g, 3));
+      level.Action = static_cast<TMaxAction>(1 + Draw(g, 4));
     }
     if (Draw(g, 5) == 0) level.Min = 1 + Draw(g, 3);
     c.Levels.push_back(level);
@@ -412,18 +417,22 @@ TCase GenerateWide(std::uint32_t seed) {
   if (Draw(g, 2) == 0) {
     c.PRefresh = Draw(g, levels + 1);
     c.PNamesCalc = Draw(g, 2) == 0;
+    // A nested calculated column named (a packed row's nested values are lists: not then).
+    c.PNamesNested = !c.Packing && Draw(g, 3) == 0;
+    c.NVKind = static_cast<TCalcKind>(Draw(g, 3));
     c.TailShowsP = Draw(g, 2) == 0;
   }
   c.HasO = Draw(g, 3) == 0;
   c.FieldBody = !c.Packing && Draw(g, 2) == 0;
   c.FBKind = static_cast<TCalcKind>(Draw(g, 3));
-  c.NewHead = Draw(g, 6) == 0;
+  // NEWHEADBY at any level: in HTML the texts of the levels outside it stand between the tables.
+  c.NewHead = Draw(g, 6) == 0 ? 1 + Draw(g, levels) : 0;
   return c;
 }
 
 std::optional<TWalk> Model(const TCase& c) {
   if (c.HasC && (c.Packing || c.Link == lkNone)) return std::nullopt;
-  if (c.Packing && c.FieldBody) return std::nullopt;  // a packed row's FieldVal: not modelled
+  if (c.Packing && (c.FieldBody || c.PNamesNested)) return std::nullopt;  // a packed row's FieldVal, lists: not modelled
   for (const TLevel& l : c.Levels)
     for (TKey k : l.Keys)
       if (c.Packing && (NestedKey(k) || k == kyFieldK)) return std::nullopt;

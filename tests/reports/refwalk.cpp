@@ -147,7 +147,7 @@ TCase Generate(std::uint32_t seed) {
   if (c.BStatement == bsId && c.BRefresh != PerRecord) c.BStatement = bsRegion;
   if (Pick(g, 3) == 0) c.PRefresh = Pick(g, levels + 1);
   c.HasO = Pick(g, 3) == 0;
-  c.NewHead = Pick(g, 6) == 0;
+  c.NewHead = Pick(g, 6) == 0 ? 1 : 0;
   return c;
 }
 
@@ -165,8 +165,10 @@ std::string Script(const TCase& c) {
   if (c.BRefresh == PerRecord) s += " RefreshBy EachRec";
   if (c.BRefresh >= 0) s += " RefreshBy " + std::to_string(c.BRefresh);
   if (c.HasC) s += " -Link ID MID -RepQ \"c id=[*A.ID]\" RefreshBy EachRec -Hide C.MID -Width C.W 4";
+  // A nested calculated column P's statement names: it comes after the table it reads.
+  if (c.PNamesNested) s += std::string(" -CalcField NV string \"ColVal('B.V')\"") + kinds[c.NVKind] + " -Hide @.NV";
   if (c.PRefresh >= 0)
-    s += std::string(" -Open P \"p r=[*A.R] k=") + (c.PNamesCalc ? "[?ColVal('@.KC')]" : "[*A.K]") + "\" RefreshBy " +
+    s += std::string(" -Open P \"p r=[*A.R] k=") + (c.PNamesNested ? "[?ColVal('@.NV')]" : c.PNamesCalc ? "[?ColVal('@.KC')]" : "[*A.K]") + "\" RefreshBy " +
          std::to_string(c.PRefresh);
   if (c.HasO) s += " -Open O \"o id=[*A.ID]\" RefreshBy EachRec";
   s += " -Hide \"A.ID,A.R,A.K,B.MID,B.R,B.K\" -NoTotal *"
@@ -179,7 +181,7 @@ std::string Script(const TCase& c) {
   // Packed, the row shows the sum of its records' ids.
   if (c.Packing)
     s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields " + std::string(c.PackTwoKeys ? "\"A.K,A.R\"" : "A.K") + " -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
-  if (c.NewHead) s += " -NewHeadBy 1";
+  if (c.NewHead > 0) s += " -NewHeadBy " + std::to_string(c.NewHead);
   for (std::size_t l = 0; l < c.Levels.size(); ++l) {
     const TLevel& level = c.Levels[l];
     std::string keys, values;
@@ -190,7 +192,7 @@ std::string Script(const TCase& c) {
     const std::string n = std::to_string(l + 1);
     const std::string p = c.PRefresh >= 0 && c.PRefresh <= static_cast<int>(l + 1) ? " [*P.T]" : "";
     s += " -GroupBy " + (level.EachRow ? std::string("EachRow") : "\"" + keys + "\"") + " Head Showing Off Texts \"H" + n + values + p + "\" \"\" Tail Legend \"T" + n + values + (c.TailShowsP ? p : "") + ":\"";
-    if (level.Max > 0) s += " Max Rows " + std::to_string(level.Max) + (level.Action == maNewGroup ? " NewGroup" : level.Action == maShow ? " Show" : " Hide");
+    if (level.Max > 0) s += " Max Rows " + std::to_string(level.Max) + (level.Action == maNewGroup ? " NewGroup" : level.Action == maShow ? " Show" : level.Action == maDel ? " Del" : " Hide");
     if (level.Min > 0) s += " Min Rows " + std::to_string(level.Min);
   }
   return s;
@@ -605,7 +607,7 @@ class TWalker {
 
 TWalk Walk(const TCase& c, const TSwitches& s) { return TWalker(c, s).Run(); }
 
-int Passes(const TCase& c, const std::string& format) { return format == "HTML" || c.NewHead ? 2 : 1; }
+int Passes(const TCase& c, const std::string& format) { return format == "HTML" || c.NewHead > 0 ? 2 : 1; }
 
 std::vector<std::string> PassStatements(const std::vector<std::string>& all) {
   std::vector<std::string> out, seen;
@@ -635,9 +637,10 @@ std::string Describe(const TCase& c) {
   if (c.PRefresh >= 0) s += " P " + std::to_string(c.PRefresh);
   if (c.HasO) s += " O";
   if (c.Packing) s += " pack";
-  if (c.NewHead) s += " newhead";
+  if (c.NewHead > 0) s += " newhead " + std::to_string(c.NewHead);
   if (c.KCKind != ckRow) s += c.KCKind == ckDefault ? " KC default" : " KC last";
   if (c.PNamesCalc) s += " P names KC";
+  if (c.PNamesNested) s += " P names NV" + std::to_string(c.NVKind);
   if (c.FieldBody) s += " FB" + std::to_string(c.FBKind);
   if (c.TailShowsP) s += " tails show P";
   if (c.PackTwoKeys) s += " two pack keys";
@@ -645,7 +648,7 @@ std::string Describe(const TCase& c) {
     s += " | keys";
     if (l.EachRow) s += " each";
     for (TKey k : l.Keys) s += std::string(" ") + KeyRefs[k];
-    if (l.Max) s += " max " + std::to_string(l.Max) + (l.Action == maHide ? " hide" : l.Action == maShow ? " show" : "");
+    if (l.Max) s += " max " + std::to_string(l.Max) + (l.Action == maHide ? " hide" : l.Action == maShow ? " show" : l.Action == maDel ? " del" : "");
     if (l.Min) s += " min " + std::to_string(l.Min);
   }
   return s;

@@ -34,7 +34,8 @@ struct TMain {
 // the main source's field where the source stands when the row's columns are computed), @.W
 // (ColVal(VarVal('VN')), the variable naming B.V).
 enum TKey { kyR, kyK, kyCalcK, kyCalcC, kyVarK, kyV, kyCalcV, kyLastK, kyFieldK, kyVarV, kyKeyKinds };
-enum TMaxAction { maNone, maNewGroup, maHide, maShow };
+// Del: the rows past the maximum are left out (they exist in no count, their sums still add).
+enum TMaxAction { maNone, maNewGroup, maHide, maShow, maDel };
 // The kind of a calculated column: with the row (FORALLROW), after the group change (the
 // default), last (AFTERALL).
 enum TCalcKind { ckRow, ckDefault, ckLast };
@@ -63,11 +64,13 @@ struct TCase {
   int PRefresh = NotRead;     // OPEN P "p r=R k=K" bound to a level
   bool HasO = false;          // OPEN O "o id=I" read per record, shown by a column
   bool Packing = false;       // A.NAME and B.V packed, A.K the key
-  bool NewHead = false;       // NEWHEADBY 1
+  int NewHead = 0;            // NEWHEADBY: the level whose groups start a new table (0: none)
   std::vector<TLevel> Levels;
   // The wider grammar (GenerateWide draws it; Generate leaves it as it stands):
   TCalcKind KCKind = ckRow;    // the kind of @.KC, which "n k=" and P's statement may name
   bool PNamesCalc = false;     // P's statement "p r=[*A.R] k=[?ColVal('@.KC')]"
+  bool PNamesNested = false;   // P's statement "p r=[*A.R] k=[?ColVal('@.NV')]", @.NV = ColVal('B.V')
+  TCalcKind NVKind = ckRow;    // the kind of @.NV
   bool FieldBody = false;      // a body column FieldVal('NAME') (@.FB), after O's
   TCalcKind FBKind = ckRow;    // its kind
   bool TailShowsP = false;     // the tails of P's level and deeper show P's T too
@@ -111,7 +114,8 @@ struct TWalk {
 TCase Generate(std::uint32_t seed);
 // A case of the grammar the independent model covers (refmodel.cpp): no packing, no second nested
 // table, no MIN; every key kind, mixed levels, every table kind, statements naming a calculated
-// column of every kind, FieldVal columns, MAX with NewGroup, Hide or Show.
+// column of every kind (a main one, or a nested one by an opened table), FieldVal columns, MAX
+// with NewGroup, Hide, Show or Del, NEWHEADBY at any level.
 TCase GenerateWide(std::uint32_t seed);
 // The independent model's rows and statements of one pass; nothing for a case outside its grammar.
 std::optional<TWalk> Model(const TCase& c);
