@@ -412,6 +412,15 @@ void TCustomForm::Loaded() {
 }
 
 // --- Modal protocol ---
+namespace {
+// The windows the modal forms running now disabled, once for each run that did (a window freed
+// meanwhile leaves a void entry). A wait begun inside the run lifts this for its own windows.
+std::vector<TWeakRef> gModalDisabled;
+bool ModalDisabled(const TCustomForm* f) {
+  return f && std::any_of(gModalDisabled.begin(), gModalDisabled.end(), [f](const TWeakRef& m) { return m.Get() == f; });
+}
+}  // namespace
+
 TModalResult TCustomForm::ShowModal() {
   if (FVisible || !Enabled() || FFormState.Contains(fsModal) || FFormStyle == fsMDIChild)
     throw EInvalidOperation("Cannot make a visible window modal");
@@ -428,6 +437,7 @@ TModalResult TCustomForm::ShowModal() {
       // A hidden window stays enabled: shown from the modal form, it is in front of it.
       if (f != this && f->Enabled() && f->Visible()) {
         disabled.emplace_back(f);
+        gModalDisabled.emplace_back(f);
         f->SetEnabled(false);
       }
     }
@@ -445,8 +455,13 @@ TModalResult TCustomForm::ShowModal() {
       } catch (...) {
       }
     }
-    for (auto& r : disabled)
+    for (auto& r : disabled) {
+      if (auto it = std::find_if(gModalDisabled.begin(), gModalDisabled.end(),
+                                 [&](const TWeakRef& m) { return m.Get() == r.Get(); });
+          it != gModalDisabled.end())
+        gModalDisabled.erase(it);
       if (auto* f = static_cast<TCustomForm*>(static_cast<TObject*>(r.Get()))) f->SetEnabled(true);
+    }
     if (auto* p = static_cast<TCustomForm*>(static_cast<TObject*>(prevRef.Get())); p && p->Visible()) {
       p->Activate();
       if (p->Peer()) p->Peer()->Activate();
@@ -1055,12 +1070,27 @@ TWait::TWait(TCustomForm* window, TCustomForm* also)
     : FWindow(window), FAlso(also), FFormsBefore(gFormsMade), FStatements(StatementWaits()), FOuter(gWait) {
   gWait = this;
   NoteWaitBegun();
+  // The wait's own windows hear the user while it is the innermost, whatever modal form it runs
+  // inside: one disabled by that form's run is enabled for the wait (the user's way to answer it,
+  // such as its "Прервать"). One the code disabled stays so.
+  TCustomForm* own[2] = {window, window == also ? nullptr : also};
+  for (int i = 0; i < 2; ++i)
+    if (own[i] && !own[i]->Enabled() && ModalDisabled(own[i])) {
+      own[i]->SetEnabled(true);
+      FLifted[i] = true;
+    }
 }
 
 std::uint64_t TWait::Begun() noexcept { return WaitsBegun(); }
 
 TWait::~TWait() {
   gWait = FOuter;
+  // Behind the modal form again, if its run still goes on.
+  const TWeakRef* own[2] = {&FWindow, &FAlso};
+  for (int i = 0; i < 2; ++i)
+    if (auto* f = static_cast<TCustomForm*>(static_cast<TObject*>(own[i]->Get()));
+        FLifted[i] && f && f->Enabled() && ModalDisabled(f))
+      f->SetEnabled(false);
   // What waited is let go: a loop blocked on the toolkit wakes up to deliver it.
   if (WidgetBackend() && Application && Application->AnyPostedDeliverable()) WidgetBackend()->WakeUp();
 }

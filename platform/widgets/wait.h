@@ -8,7 +8,9 @@
 // ends; releases and moves reach no handler either, and a release ends the press made before the
 // wait without its effect (no click, drop or node change), so no press stays armed. A window made or shown inside the wait
 // (a box, a window the modal form opens, Qt's own dialogs, a popup menu) is in front of it. What
-// belongs to no window (a data module's timer, the idle work) waits too. The innermost decides.
+// belongs to no window (a data module's timer, the idle work) waits too. The innermost decides:
+// a wait begun inside a modal form hears the user on its own windows, even one the form's run
+// disabled as behind it.
 
 #include <cstdint>
 
@@ -53,6 +55,7 @@ class TWait {
   std::uint64_t FFormsBefore;  // the serial of the last form made or shown before it began
   int FStatements;             // statements waiting when it began
   TWait* FOuter;
+  bool FLifted[2] = {false, false};  // window, also: enabled for the wait, a modal run had disabled it
 };
 
 }  // namespace qor

@@ -496,5 +496,64 @@ TEST_F(WaitTest, APressAQuestionInterruptedIsOverAtItsRelease) {
   EXPECT_EQ(PendingAnswers(), 0) << "the menu opened";
 }
 
+
+// A wait the code opens inside a modal form or a question (a report's progress, begun from a
+// card) hears the user on its own window, though that window was shown before the form and is
+// behind it: its "Прервать" clicks, with either button, and its release reaches its handler. The
+// windows behind stay deaf, and once that wait ends its window is behind the form again.
+TEST_F(WaitTest, AWaitBegunInsideAModalFormHearsItsOwnWindow) {
+  std::vector<std::string> ups;
+  waitButton->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton b, TShiftState, int, int) {
+    ups.push_back(b == mbRight ? "right" : "left");
+  });
+  auto inside = [&] {
+    {
+      const TWait hold(wait);
+      ClickAt(waitButton, Point(5, 5));
+      ClickAt(waitButton, Point(5, 5), mbRight);
+      Click(mainButton);
+    }
+    ClickAt(waitButton, Point(5, 5));
+  };
+  const std::pair<const char*, std::function<void()>> modals[] = {
+      {"modal form", [&] {
+         auto* card = New<TForm>(Application, 0);
+         TAutoFree<TForm> owned(card);
+         AnswerModal([&](TCustomForm* f) {
+           inside();
+           f->SetModalResult(mrOk);
+         });
+         card->ShowModal();
+       }},
+      {"question", [&] {
+         AnswerModal([&](TCustomForm* box) {
+           inside();
+           box->SetModalResult(mrNo);
+         });
+         MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+       }},
+  };
+  for (const auto& [kind, run] : modals) {
+    SCOPED_TRACE(kind);
+    heard->Log.clear();
+    ups.clear();
+    run();
+    EXPECT_EQ(heard->Log, std::vector<std::string>{"click Break"});
+    EXPECT_EQ(ups, (std::vector<std::string>{"left", "right"}));
+    EXPECT_TRUE(wait->Enabled());
+    EXPECT_TRUE(main->Enabled());
+    for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
+  }
+  // A window the code disabled stays so: the wait lifts only what the modal form's run did.
+  wait->SetEnabled(false);
+  heard->Log.clear();
+  {
+    const TWait hold(wait);
+    Click(waitButton);
+  }
+  EXPECT_FALSE(wait->Enabled());
+  EXPECT_EQ(heard->Log, std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace qor::test

@@ -5,12 +5,15 @@
 // posted messages, modal forms, and statement waits and questions begun from a button's
 // OnMouseDown, its OnClick, a grid's press, a key and a timer, opening and ending inside one another.
 // The judge is the rule, kept by the test's own model of presses and waits: a press is over once a
-// wait began after it was made, or when it was made behind a wait; a window is behind a wait when
+// wait began after it was made, or when it was made behind a wait, and a release behind a wait
+// ends its press without its effect; a window is behind a wait when
 // a wait the test opened is open and the window is not the one in front of the innermost (none is,
 // for a question or a statement). After every step no click, double click, drop, drag, context
-// menu, move or release handler came from a press that is over, and a press made with no wait
-// open that is not over got its release, click, menu or drag's end, none of them twice on one
-// control (liveness: a press the rule leaves live is never lost); no handler of a window behind a
+// menu, move or release handler came from a press that is over, and every press that is not over
+// and released in front of the waits open then (with none open, or on the window in front of the
+// innermost, such as the progress window's button inside its wait, whatever modal form that wait
+// runs in) got its release, click, menu or drag's end, none of them twice on one control
+// (liveness: a press the rule leaves live is never lost); no handler of a window behind a
 // wait ran (a key, a tick, a posted message alike); at most one question box is open; every posted
 // message came once, in order, only once its wait ended (all of them at a pass of the loop with no
 // wait), and with no button held no capture or drag is left. QOR_WAIT_SEEDS=N runs seeds 1..N
@@ -85,7 +88,6 @@ struct TRun {
     TControl* On = nullptr;
     std::uint64_t Waits = 0;
     bool Behind = false;
-    bool NoWait = false;  // made with no wait open
   };
   TPressModel Presses[3];
   // The waits the test opened so far, of every kind (modal cards, progress waits, questions,
@@ -492,7 +494,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
   }
   // The test's record of a press of button B on C made now.
   static void Pressed(TRun& R, int B, TControl* C) {
-    R.Presses[B] = TRun::TPressModel{C, R.WaitsOpened, R.BehindNow(C), R.Front.empty()};
+    R.Presses[B] = TRun::TPressModel{C, R.WaitsOpened, R.BehindNow(C)};
   }
   static void Press(TRun& R, int B, TControl* C, TPoint At, bool Double) {
     Pressed(R, B, C);
@@ -502,12 +504,9 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
   }
   static void Release(TRun& R, int B, TPoint At) {
     TControl* to = R.Presses[B].On;
-    const bool live = !R.Over(B);
-    // Liveness is judged for presses made with no wait open. (A press made on the window in front
-    // of a wait and released there is live too, but a release of one on the progress window's
-    // button inside a progress wait is heard by nothing at some seeds: told in the note, left to
-    // be mended with the wait rule.)
-    const bool judged = live && R.Presses[B].NoWait;
+    // A release behind a wait ends its press without its effect, though the press was made in
+    // front (on a wait's window, the wait since ended and a wait around it left).
+    const bool live = !R.Over(B) && !R.BehindNow(to);
     const TStepContext step(R, std::uint8_t(1 << B), !live);
     R.Presses[B].On = nullptr;
     TRun::TAnswer answer{B};
@@ -519,7 +518,7 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     // Liveness: a press the rule leaves live is answered, and once.
     const int answers = answer.Ups + answer.Clicks + answer.Menus + answer.DragEnds;
     const bool twice = std::any_of(answer.UpsOn.begin(), answer.UpsOn.end(), [](const auto& e) { return e.second > 1; });
-    if (judged && alive.Get() && (answers == 0 || twice || answer.Clicks > 1 || answer.Menus > 1 || answer.DragEnds > 1))
+    if (live && alive.Get() && (answers == 0 || twice || answer.Clicks > 1 || answer.Menus > 1 || answer.DragEnds > 1))
       R.Break_(std::string("a live ") + NameOf(B) + " press on " + to->Name() + " got " + std::to_string(answer.Ups) +
                " releases, " + std::to_string(answer.Clicks) + " clicks, " + std::to_string(answer.Menus) +
                " menus and " + std::to_string(answer.DragEnds) + " drag ends");
