@@ -11,6 +11,11 @@
 #    case at a time: ditto marks (the grid's own copy before it quoted), inch marks, a lone opening
 #    quote, a spreadsheet's quoted cell of two lines, a tab at the end, lines ended by CR alone.
 #    Each pasted line is a department of its own (none joined, none lost): psql counts them.
+# 4. kwt, "Контрагенты", from a client's name, Shift+Insert, one case at a time: a spreadsheet's
+#    row whose first cell holds a tab and a line break (CR LF ends, and LF ends after a plain row):
+#    one client per row, the tab and the line break in his name; two rows and a trailing blank
+#    line: two clients, no box, no empty row begun; a refused middle row (blank name): the first
+#    row saved, a box naming the rows saved and not, none left in insert (closing asks nothing).
 #   scripts/walk-clipboard.sh [OUTDIR]      (default: build/walk-clipboard)
 # The demo database is the walk's own (QOR_DEMO_DB_DIR, default OUTDIR/demo-db, kept between walks).
 # QOR_WALK_NAME_X/Y: a client's name on the list; QOR_WALK_DEPT_X/Y: the first department's name.
@@ -116,23 +121,28 @@ xdotool mousemove --window "$win" "${QOR_WALK_DEPT_X:-520}" "${QOR_WALK_DEPT_Y:-
 sleep 0.5
 shot departments
 : >"$out/paste-cases.txt"
-paste_case() {  # NAME ROWS TEXT: TEXT pasted must add ROWS departments
+table=departments
+paste_case() {  # NAME ROWS TEXT: TEXT pasted must add ROWS rows to $table
   local before after
-  before=$(demo_query "SELECT count(*) FROM departments")
+  before=$(demo_query "SELECT count(*) FROM $table")
   set_clipboard "$3"
   # Shift+Insert, the grid's own key: from the current column on (the frame's Ctrl+V pastes from the
   # first column, "Номер").
   xdotool key shift+Insert
   sleep 2
-  local box
-  box=$(first_window "Предупреждение|Ошибка|Внимание")
-  if [ -n "$box" ]; then
+  local box boxes=0
+  # Every box the paste shows, grabbed and answered in turn.
+  for _ in 1 2 3; do
+    box=$(first_window "Предупреждение|Ошибка|Внимание")
+    [ -n "$box" ] || break
+    boxes=$((boxes + 1))
     shot_window "paste-$1-box" "$box"
     xdotool windowactivate --sync "$box" key Return
-  fi
+    sleep 1
+  done
   shot "paste-$1"
-  after=$(demo_query "SELECT count(*) FROM departments")
-  echo "$1: $before -> $after (expected +$2)" | tee -a "$out/paste-cases.txt"
+  after=$(demo_query "SELECT count(*) FROM $table")
+  echo "$1: $table $before -> $after (expected +$2), boxes: $boxes" | tee -a "$out/paste-cases.txt"
   [ "$((after - before))" = "$2" ] || status=1
 }
 paste_case ditto 3 'Склад А\tИванов\t\r\nСклад Б\t"\t\r\nСклад В\t"\t\r\n'
@@ -145,4 +155,22 @@ stop_program
 echo "walk-clipboard: the departments the pastes added (name | head):"
 demo_query "SELECT replace(name, E'\\r\\n', '<CR LF>') || ' | ' || head FROM departments WHERE id > $last ORDER BY id" |
   tee "$out/paste-departments.txt"
+
+# 4. kwt's pastes on "Контрагенты", from a client's name (its columns: name, code).
+last=$(demo_query "SELECT coalesce(max(id), 0) FROM clients")
+click_client_name run-kwt-clients.log kwt/kwt
+shot clients
+table=clients
+paste_case cell-tab-crlf 1 '"Ячейка\tс табом\r\nи строкой"\tП-G1\r\n'
+paste_case cell-tab-lf 2 'Первая\tП-G3\n"Ячейка\tс табом\nи строкой"\tП-G4\n'
+paste_case blank-line-end 2 'Хвост 1\tП-F1\r\nХвост 2\tП-F2\r\n\r\n'
+paste_case refused-middle 1 'Средний 1\tП-M1\r\n\tП-M2\r\nСредний 3\tП-M3\r\n'
+stop_program
+if [ -n "$asked" ]; then
+  echo "walk-clipboard: clients: closing asked (a row left unsaved)" | tee -a "$out/paste-cases.txt"
+  status=1
+fi
+echo "walk-clipboard: the clients the pastes added (name | code; <TAB>, <CR>, <LF> shown):"
+demo_query "SELECT replace(replace(replace(name, E'\\t', '<TAB>'), E'\\r', '<CR>'), E'\\n', '<LF>') || ' | ' || code
+              FROM clients WHERE id > $last ORDER BY id" | tee "$out/paste-clients.txt"
 exit "$status"
