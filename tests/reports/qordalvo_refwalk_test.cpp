@@ -113,13 +113,14 @@ class ReferenceWalk : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReferenceWalk, SeededPartsShowTheRowsAndRunTheStatementsTheWalkerGives) {
   const std::uint32_t from = EnvOr("QOR_REFWALK_FROM", 1), count = EnvOr("QOR_REFWALK_SEEDS", 300);
-  if (from + static_cast<std::uint32_t>(GetParam()) * 100 >= from + count) GTEST_SKIP() << "beyond the seeds asked for";
   EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, [](const TCase& c) { return std::optional<TWalk>(Walk(c)); }), "")
       << "seeds whose rows or statements differ from the walker's";
 }
 
-// The chunks a few hundred seeds take (more when QOR_REFWALK_SEEDS asks: chunks beyond 10 are not run).
-INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceWalk, ::testing::Range(0, 10));
+// As many chunks as the seeds asked for take, however many that is.
+int SeedChunks(const char* count) { return static_cast<int>((EnvOr(count, 300) + 99) / 100); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceWalk, ::testing::Range(0, SeedChunks("QOR_REFWALK_SEEDS")));
 
 // The independent model (refmodel.cpp) over the wider grammar: every seed's rows and statements are
 // the model's, in text and HTML (QOR_REFMODEL_SEEDS seeds from QOR_REFMODEL_FROM, in chunks of 100).
@@ -127,7 +128,6 @@ class ReferenceModel : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
   const std::uint32_t from = EnvOr("QOR_REFMODEL_FROM", 1), count = EnvOr("QOR_REFMODEL_SEEDS", 300);
-  if (from + static_cast<std::uint32_t>(GetParam()) * 100 >= from + count) GTEST_SKIP() << "beyond the seeds asked for";
   const auto model = [](const TCase& c) {
     const std::optional<TWalk> w = Model(c);
     if (!w) ADD_FAILURE() << "outside the model's grammar: " << Describe(c);
@@ -138,7 +138,7 @@ TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
   EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, Model), "") << "the walker's seeds whose rows or statements differ from the model's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceModel, ::testing::Range(0, 10));
+INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceModel, ::testing::Range(0, SeedChunks("QOR_REFMODEL_SEEDS")));
 
 // Every departure from the written steps the walker models is the engine's: with its switch off (the
 // steps as written there), some of the first hundred seeds show other rows or run other statements.
