@@ -800,13 +800,15 @@ TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
       {"1\t\"a\t\tb\r\nc\"\t\r\n", {{"1", "a\t\tb\r\nc", ""}}},
       // The grid's own copy of a list with a cell whose quoted bytes alone are ditto marks': every
       // cell quoted, each row closed by an empty quoted cell; the cell copied alone. Not so
-      // closed, or with no such cell, quotes around every cell are text.
+      // closed, with no such cell, or with a cell unquoted (ditto marks beside cells of two
+      // quotes), the quotes are text.
       {"\"1\"\t\"\tЯ\r\nк\"\t\"\"\r\n\"2\"\t\"x\"\t\"\"\r\n", {{"1", "\tЯ\r\nк", ""}, {"2", "x", ""}}},
       {"\"ID\"\t\"\r\nЯ\"\t\"\"\r\n\"1\"\t\"Я\nк\t\"\t\"\"\r\n", {{"ID", "\r\nЯ", ""}, {"1", "Я\nк\t", ""}}},
       {"\"\tЯ\r\nк\"", {{"\tЯ\r\nк"}}},
       {"\"1\"\t\"\tЯ\r\nк\"\t\r\n", {{"\"1\"", "\"", "Я"}, {"к\"", ""}}},
       {"\"Ромашка\"\t\"\"\r\n", {{"\"Ромашка\"", "\"\""}}},
       {"\"\t\r\n\"\t\r\n", {{"\"", ""}, {"\"", ""}}},
+      {"1\t\"\t\"\"\r\n2\t\"\t\"\"\r\n", {{"1", "\"", "\"\""}, {"2", "\"", "\"\""}}},
       // Blank lines at the end add no row, whatever the line ends; one in the middle is a row.
       {"Хвост 1\tП-F1\r\nХвост 2\tП-F2\r\n\r\n", {{"Хвост 1", "П-F1"}, {"Хвост 2", "П-F2"}}},
       {"Хвост\tП\n\n\n", {{"Хвост", "П"}}},
