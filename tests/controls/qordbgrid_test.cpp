@@ -119,6 +119,29 @@ class DBGridTest : public ::testing::Test {
     Form->Show();
     qor::testing::ProcessEvents();
   }
+  // A list of the names given, numbered from 1, on its first row.
+  void FillNames(const std::vector<std::string>& Names) {
+    Fill(0);
+    DS->DisableControls();
+    for (std::size_t i = 0; i < Names.size(); ++i)
+      DS->AppendRowValues({Variant(int(i) + 1), Variant(Names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
+                           Variant(0)});
+    DS->EnableControls();
+    DS->First();
+  }
+  // The name of row Row copied alone goes into the first row's name whole, as one value: no
+  // record is added to the Records there are.
+  void ExpectOneNamePastesBack(int Row, const std::string& Name, int Records) {
+    DS->First();
+    DS->MoveBy(Row);
+    GoToColumn("NAME");
+    Grid->CopyToClipboard(false, false, false, '.');
+    DS->First();
+    Grid->PasteFromClipboard({});
+    EXPECT_EQ(DS->RecordCount(), Records) << Clipboard()->AsText();
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), Name) << Clipboard()->AsText();
+    DS->Cancel();
+  }
   TQORDBVector* Col(const std::string& name) {
     for (int i = 0; i < Grid->Columns()->Count(); ++i)
       if (Grid->Columns()->Items(i)->FieldName() == name) return Grid->Columns()->Items(i);
@@ -829,13 +852,7 @@ TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
       "строка\n",     "\"\"",            "\"a\"\"b\"",    "x\"\ty",          "\"\r\n\"", "1\r2",
       "конец\t\"",    "Труба 3/4\"\r\n\"", "",
   };
-  Fill(0);
-  DS->DisableControls();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
-                         Variant(0)});
-  DS->EnableControls();
-  DS->First();
+  FillNames(names);
   Grid->SetDataSource(Source);
   Form->Show();
   qor::testing::ProcessEvents();
@@ -861,17 +878,8 @@ TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
   }
   // One cell: into the current cell whole, not as rows.
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    SCOPED_TRACE(name);
-    DS->First();
-    DS->MoveBy(int(i));
-    GoToColumn("NAME");
-    Grid->CopyToClipboard(false, false, false, '.');
-    DS->First();
-    Grid->PasteFromClipboard({});
-    EXPECT_EQ(DS->RecordCount(), int(2 * names.size())) << Clipboard()->AsText();
-    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name) << Clipboard()->AsText();
-    DS->Cancel();
+    SCOPED_TRACE(names[i]);
+    ExpectOneNamePastesBack(int(i), names[i], int(2 * names.size()));
   }
 }
 
@@ -918,13 +926,9 @@ TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
   };
   for (const std::string& name : odd) {
     SCOPED_TRACE(name);
-    Fill(0);
     DS->BeforePost = TDataSetNotifyEvent();
     const std::vector<std::string> names = {"Обычный 1", "Обычный 2", name, "Обычный 4"};
-    for (std::size_t i = 0; i < names.size(); ++i)
-      DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
-                           Variant(0)});
-    DS->First();
+    FillNames(names);
     qor::testing::ProcessEvents();
     Grid->CopyToClipboard(true, true, false, '.');
     const std::string copied = Clipboard()->AsText();
@@ -938,16 +942,7 @@ TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
       EXPECT_EQ(DS->FieldByName("NAME")->AsString(), n);
       DS->Next();
     }
-    // The odd cell alone: into the current cell whole.
-    DS->First();
-    DS->MoveBy(2);
-    GoToColumn("NAME");
-    Grid->CopyToClipboard(false, false, false, '.');
-    DS->First();
-    Grid->PasteFromClipboard({});
-    EXPECT_EQ(DS->RecordCount(), int(2 * names.size())) << Clipboard()->AsText();
-    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name) << Clipboard()->AsText();
-    DS->Cancel();
+    ExpectOneNamePastesBack(2, name, int(2 * names.size()));
   }
 }
 
@@ -971,13 +966,7 @@ TEST_F(DBGridTest, OwnCopyOfRandomOddCellsReadsBack) {
     for (int i = 0, rows = 2 + pick(3); i < rows; ++i) names.push_back("Обычный " + std::to_string(i));
     for (int i = 0, odd = 1 + pick(2); i < odd; ++i) names[std::size_t(pick(int(names.size())))] = oddCell();
     SCOPED_TRACE(::testing::PrintToString(names));
-    DS->DisableControls();
-    DS->EmptyDataSet();
-    for (std::size_t i = 0; i < names.size(); ++i)
-      DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
-                           Variant(0)});
-    DS->EnableControls();
-    DS->First();
+    FillNames(names);
     Grid->CopyToClipboard(true, true, false, '.');
     ASSERT_EQ(CopiedNames(Clipboard()->AsText(), columns, k), names) << ::testing::PrintToString(Clipboard()->AsText());
     GoToColumn("NAME");
