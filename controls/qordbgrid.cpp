@@ -2155,8 +2155,9 @@ bool LikeDittoMarks(const std::string& Cell) {
 // spreadsheet would not have written the text so: a quoted cell not closed right before a tab, a
 // line end or the end; a cell holding a quote unquoted; a cell quoted without need, or one
 // `LikeDittoMarks`, unless the text is the grid's own copy that holds such a cell: that cell alone,
-// or every cell quoted and every row closed by a tab and an empty quoted cell (ditto marks leave
-// some cell unquoted or some row open).
+// or every cell quoted and every row closed by a tab and an empty quoted cell (ditto marks among
+// names leave some cell unquoted or some row open; two ditto marks alone with no line end after
+// them read as that one cell, a line end).
 // Blank lines at the end make no row.
 bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows) {
   Rows.clear();
