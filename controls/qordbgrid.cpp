@@ -2142,14 +2142,22 @@ std::size_t LineEndAt(const std::string& Text, std::size_t I) {
 
 bool BreaksCell(char C) { return C == '\t' || C == '\r' || C == '\n'; }
 
+// A cell holding a line end that begins with a tab or a line end or ends with a tab: quoted
+// alone, its bytes are those of ditto marks (between two ditto marks of a column, or an opening
+// quote and a ditto mark below it, lie the ends of their lines).
+bool LikeDittoMarks(const std::string& Cell) {
+  return Cell.find_first_of("\r\n") != std::string::npos && (BreaksCell(Cell.front()) || Cell.back() == '\t');
+}
+
 // The rows of Text read plainly (Quotes false: lines at line ends, cells at tabs, a quote is text)
 // or as a spreadsheet writes them (Quotes true: a cell that begins with a quote runs to its
 // closing quote, "" inside for a quote). The spreadsheet's reading fails (false) where a
 // spreadsheet would not have written the text so: a quoted cell not closed right before a tab, a
-// line end or the end; a cell quoted without need, or holding a quote unquoted; a quoted cell
-// that holds a line end and begins with a tab or a line end or ends with a tab, as ditto marks
-// read this way would (between two ditto marks of a column, or an opening quote and a ditto mark
-// below it, lie the ends of their lines).
+// line end or the end; a cell holding a quote unquoted; a cell quoted without need, or one
+// `LikeDittoMarks`, unless the text is the grid's own copy that holds such a cell: that cell alone,
+// or every cell quoted and every row closed by a tab and an empty quoted cell (ditto marks among
+// names leave some cell unquoted or some row open; two ditto marks alone with no line end after
+// them read as that one cell, a line end).
 // Blank lines at the end make no row.
 bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows) {
   Rows.clear();
@@ -2157,9 +2165,11 @@ bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows) {
   if (n == 0) return true;
   std::vector<std::string> row;
   std::size_t i = 0;
+  bool unneeded = false, ditto = false, everyQuoted = true, everyClosed = true;
   for (;;) {
     std::string cell;
-    if (Quotes && i < n && Text[i] == '"') {
+    const bool quoted = Quotes && i < n && Text[i] == '"';
+    if (quoted) {
       std::size_t j = i + 1;
       bool doubled = false, spans = false;
       for (; j < n; ++j) {
@@ -2174,26 +2184,31 @@ bool ReadPastedRows(const std::string& Text, bool Quotes, TPastedRows& Rows) {
           break;
         }
       }
-      if (j >= n || (j + 1 < n && !BreaksCell(Text[j + 1])) || (!doubled && !spans)) return false;
-      const bool lines = cell.find_first_of("\r\n") != std::string::npos;
-      if (lines && (BreaksCell(cell.front()) || cell.back() == '\t')) return false;
+      if (j >= n || (j + 1 < n && !BreaksCell(Text[j + 1]))) return false;
+      unneeded = unneeded || (!doubled && !spans);
+      ditto = ditto || LikeDittoMarks(cell);
       i = j + 1;
     } else {
       const std::size_t end = std::min(Text.find_first_of("\t\r\n", i), n);
       cell = Text.substr(i, end - i);
       if (Quotes && cell.find('"') != std::string::npos) return false;
+      everyQuoted = false;
       i = end;
     }
+    const bool empty = cell.empty();
     row.push_back(std::move(cell));
     if (i < n && Text[i] == '\t') {
       ++i;  // a tab at the very end leaves the row's last cell empty
       continue;
     }
+    everyClosed = everyClosed && quoted && empty && row.size() > 1;
     i += LineEndAt(Text, i);
     Rows.push_back(std::move(row));
     row.clear();
     if (i >= n) break;
   }
+  const bool alone = Rows.size() == 1 && Rows[0].size() == 1 && Text.back() == '"';
+  if ((unneeded || ditto) && !(ditto && everyQuoted && (alone || everyClosed))) return false;
   while (!Rows.empty() && Rows.back() == std::vector<std::string>{std::string()}) Rows.pop_back();
   return true;
 }
@@ -2209,9 +2224,10 @@ std::string PastedRowsText(std::size_t From, std::size_t To, const char* One, co
 }
 
 // A cell as the grid's copy writes it: quoted as a spreadsheet quotes it where it holds a tab, a
-// line end or a quote, so that a paste reads it back as it was.
-std::string CopiedCell(const std::string& Text) {
-  if (Text.find_first_of("\t\r\n\"") == std::string::npos) return Text;
+// line end or a quote, or where Every cell is (a copy holding a cell `LikeDittoMarks`), so that a
+// paste reads it back as it was.
+std::string CopiedCell(const std::string& Text, bool Every = false) {
+  if (!Every && Text.find_first_of("\t\r\n\"") == std::string::npos) return Text;
   return "\"" + StringReplace(Text, "\"", "\"\"", rfReplaceAll) + "\"";
 }
 }  // namespace
@@ -2239,10 +2255,10 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
     return;
   }
   TDataSet* ds = FDataLink->DataSet();
-  std::string out;
+  TPastedRows table;
   if (Titles) {
-    for (int i = 0; i < Columns()->Count(); ++i) out += CopiedCell(ColumnTitle(Columns()->Items(i))) + "\t";
-    out += "\r\n";
+    table.emplace_back();
+    for (int i = 0; i < Columns()->Count(); ++i) table.back().push_back(ColumnTitle(Columns()->Items(i)));
   }
   const bool none = SelectedOnly && !Options().Contains(dgMultiSelect);
   std::function<void()> each;
@@ -2250,6 +2266,7 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
     each = [&] {
       int at = 0;
       if (SelectedOnly && !FBookmarks->Find(ds->Bookmark(), at)) return;
+      table.emplace_back();
       for (int i = 0; i < Columns()->Count(); ++i) {
         TQORDBVector* v = Columns()->Items(i);
         TField* f = v->GetField();
@@ -2263,11 +2280,21 @@ void TQORCustomDBGrid::CopyToClipboard(bool AllRows, bool Titles, bool SelectedO
           // A long digit string stays text in a spreadsheet.
           t += Nbsp;
         }
-        out += CopiedCell(t) + "\t";
+        table.back().push_back(std::move(t));
       }
-      out += "\r\n";
     };
   WalkRecords(ds, each);
+  // Each row is closed by a tab. A cell that would read as ditto marks has every cell quoted and
+  // each row closed by an empty quoted cell too, as a text of ditto marks among names is not; a
+  // spreadsheet reads the same cells either way.
+  const bool every = std::any_of(table.begin(), table.end(), [](const auto& R) {
+    return std::any_of(R.begin(), R.end(), [](const std::string& C) { return LikeDittoMarks(C); });
+  });
+  std::string out;
+  for (const auto& r : table) {
+    for (const std::string& c : r) out += CopiedCell(c, every) + "\t";
+    out += every ? "\"\"\r\n" : "\r\n";
+  }
   Clipboard()->SetAsText(out);
 }
 

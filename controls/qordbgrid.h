@@ -158,7 +158,10 @@ int CaptionLineCount(const std::string& Caption);
 // end making no row; cells parted by tabs; a quote is text. A text that reads as a spreadsheet's
 // quoting (a cell that holds a line break, a tab or a quote written in quotes, "" for a quote;
 // every cell that holds a quote quoted; every row as wide) reads so, whatever the widths of its
-// plain lines, as the grid's own copy does. One row of one cell is a value.
+// plain lines, as the grid's own copy does. A quoted cell whose bytes could be ditto marks' (a
+// line break in it, a tab or a line break at its start or a tab at its end) reads so only in the
+// grid's own copy, which then quotes every cell and closes every row with an empty quoted cell.
+// One row of one cell is a value.
 std::vector<std::vector<std::string>> PastedRows(const std::string& Text);
 // The words of a paste stopped by a refused row: Done rows of Total went in before it.
 std::string PasteStoppedText(std::size_t Done, std::size_t Total);

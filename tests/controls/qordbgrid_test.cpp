@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 #include <QImage>
 
@@ -117,6 +118,29 @@ class DBGridTest : public ::testing::Test {
     Grid->SetDataSource(Source);
     Form->Show();
     qor::testing::ProcessEvents();
+  }
+  // A list of the names given, numbered from 1, on its first row.
+  void FillNames(const std::vector<std::string>& Names) {
+    Fill(0);
+    DS->DisableControls();
+    for (std::size_t i = 0; i < Names.size(); ++i)
+      DS->AppendRowValues({Variant(int(i) + 1), Variant(Names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
+                           Variant(0)});
+    DS->EnableControls();
+    DS->First();
+  }
+  // The name of row Row copied alone goes into the first row's name whole, as one value: no
+  // record is added to the Records there are.
+  void ExpectOneNamePastesBack(int Row, const std::string& Name, int Records) {
+    DS->First();
+    DS->MoveBy(Row);
+    GoToColumn("NAME");
+    Grid->CopyToClipboard(false, false, false, '.');
+    DS->First();
+    Grid->PasteFromClipboard({});
+    EXPECT_EQ(DS->RecordCount(), Records) << Clipboard()->AsText();
+    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), Name) << Clipboard()->AsText();
+    DS->Cancel();
   }
   TQORDBVector* Col(const std::string& name) {
     for (int i = 0; i < Grid->Columns()->Count(); ++i)
@@ -797,6 +821,17 @@ TEST(DBGridPaste, PastedRowsSplitLinesFirstAndReadOnlyCertainQuoting) {
       {"\"x\ty\rz\"\tw\r", {{"x\ty\rz", "w"}}},
       {"1\t\"конец\t\"\t\r\n2\tx\t\r\n", {{"1", "конец\t", ""}, {"2", "x", ""}}},
       {"1\t\"a\t\tb\r\nc\"\t\r\n", {{"1", "a\t\tb\r\nc", ""}}},
+      // The grid's own copy of a list with a cell whose quoted bytes alone are ditto marks': every
+      // cell quoted, each row closed by an empty quoted cell; the cell copied alone. Not so
+      // closed, with no such cell, or with a cell unquoted (ditto marks beside cells of two
+      // quotes), the quotes are text.
+      {"\"1\"\t\"\tЯ\r\nк\"\t\"\"\r\n\"2\"\t\"x\"\t\"\"\r\n", {{"1", "\tЯ\r\nк", ""}, {"2", "x", ""}}},
+      {"\"ID\"\t\"\r\nЯ\"\t\"\"\r\n\"1\"\t\"Я\nк\t\"\t\"\"\r\n", {{"ID", "\r\nЯ", ""}, {"1", "Я\nк\t", ""}}},
+      {"\"\tЯ\r\nк\"", {{"\tЯ\r\nк"}}},
+      {"\"1\"\t\"\tЯ\r\nк\"\t\r\n", {{"\"1\"", "\"", "Я"}, {"к\"", ""}}},
+      {"\"Ромашка\"\t\"\"\r\n", {{"\"Ромашка\"", "\"\""}}},
+      {"\"\t\r\n\"\t\r\n", {{"\"", ""}, {"\"", ""}}},
+      {"1\t\"\t\"\"\r\n2\t\"\t\"\"\r\n", {{"1", "\"", "\"\""}, {"2", "\"", "\"\""}}},
       // Blank lines at the end add no row, whatever the line ends; one in the middle is a row.
       {"Хвост 1\tП-F1\r\nХвост 2\tП-F2\r\n\r\n", {{"Хвост 1", "П-F1"}, {"Хвост 2", "П-F2"}}},
       {"Хвост\tП\n\n\n", {{"Хвост", "П"}}},
@@ -817,13 +852,7 @@ TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
       "строка\n",     "\"\"",            "\"a\"\"b\"",    "x\"\ty",          "\"\r\n\"", "1\r2",
       "конец\t\"",    "Труба 3/4\"\r\n\"", "",
   };
-  Fill(0);
-  DS->DisableControls();
-  for (std::size_t i = 0; i < names.size(); ++i)
-    DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
-                         Variant(0)});
-  DS->EnableControls();
-  DS->First();
+  FillNames(names);
   Grid->SetDataSource(Source);
   Form->Show();
   qor::testing::ProcessEvents();
@@ -849,24 +878,28 @@ TEST_F(DBGridTest, OwnCopyPastesBackToTheSameRows) {
   }
   // One cell: into the current cell whole, not as rows.
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    SCOPED_TRACE(name);
-    DS->First();
-    DS->MoveBy(int(i));
-    GoToColumn("NAME");
-    Grid->CopyToClipboard(false, false, false, '.');
-    DS->First();
-    Grid->PasteFromClipboard({});
-    EXPECT_EQ(DS->RecordCount(), int(2 * names.size())) << Clipboard()->AsText();
-    EXPECT_EQ(DS->FieldByName("NAME")->AsString(), name) << Clipboard()->AsText();
-    DS->Cancel();
+    SCOPED_TRACE(names[i]);
+    ExpectOneNamePastesBack(int(i), names[i], int(2 * names.size()));
   }
+}
+
+// The names of the rows of a list, as the grid's own copy of them with titles reads back: the
+// title line skipped, each row as wide as the grid's columns and one more (the tab that ends a
+// row), or a note of what differs.
+std::vector<std::string> CopiedNames(const std::string& Copied, std::size_t Columns, std::size_t At) {
+  const auto rows = PastedRows(Copied);
+  std::vector<std::string> names;
+  for (std::size_t i = 1; i < rows.size(); ++i)
+    names.push_back(rows[i].size() == Columns + 1 ? rows[i][At] : "(a row " + std::to_string(rows[i].size()) + " wide)");
+  return names;
 }
 
 // The grid's own copy pastes back to the same rows for a single odd cell in an otherwise ordinary
 // list, where nothing else keeps the plain lines ragged: tabs before and after a line break, as
 // many as make both plain lines as wide as a row (CR LF, LF, CR alone), a line broken by CR alone,
-// a cell that ends or begins with a tab, a spreadsheet's cell of a tab and a line break.
+// a cell that ends or begins with a tab, a spreadsheet's cell of a tab and a line break; and a cell
+// holding a line break that begins with a tab or a line break or ends with a tab, whose quoted
+// bytes alone are those of ditto marks. The cell copied alone goes back into one cell.
 TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
   Open(1);
   const int columns = Grid->Columns()->Count();
@@ -880,25 +913,26 @@ TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
       "конец\t",
       "\tначало",
       "Я\tс табом\r\nи строкой",
+      "\tЯ\r\nк",
+      "\r\nЯ",
+      "\nЯ\tк",
+      "\rЯ",
+      "Я\r\nк\t",
+      "Я\nк\t",
+      "\tЯ\rк\t",
+      "\r\n",
+      "\t\n\t",
+      "\"\r\n\t",
   };
   for (const std::string& name : odd) {
     SCOPED_TRACE(name);
-    Fill(0);
     DS->BeforePost = TDataSetNotifyEvent();
     const std::vector<std::string> names = {"Обычный 1", "Обычный 2", name, "Обычный 4"};
-    for (std::size_t i = 0; i < names.size(); ++i)
-      DS->AppendRowValues({Variant(int(i) + 1), Variant(names[i]), Variant(1.5), Null(), Variant("p"), Variant(""),
-                           Variant(0)});
-    DS->First();
+    FillNames(names);
     qor::testing::ProcessEvents();
     Grid->CopyToClipboard(true, true, false, '.');
     const std::string copied = Clipboard()->AsText();
-    const auto rows = PastedRows(copied);
-    ASSERT_EQ(rows.size(), names.size() + 1) << copied;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      ASSERT_EQ(rows[i + 1].size(), std::size_t(columns + 1)) << copied;
-      EXPECT_EQ(rows[i + 1][std::size_t(k)], names[i]);
-    }
+    ASSERT_EQ(CopiedNames(copied, std::size_t(columns), std::size_t(k)), names) << copied;
     Grid->PasteFromClipboard({});
     ASSERT_EQ(DS->RecordCount(), int(2 * names.size()));
     EXPECT_EQ(DS->State(), dsBrowse);
@@ -906,6 +940,41 @@ TEST_F(DBGridTest, OwnCopyOfOneOddCellAmongOrdinaryRowsPastesBack) {
     DS->MoveBy(int(names.size()));
     for (const std::string& n : names) {
       EXPECT_EQ(DS->FieldByName("NAME")->AsString(), n);
+      DS->Next();
+    }
+    ExpectOneNamePastesBack(2, name, int(2 * names.size()));
+  }
+}
+
+// The same over random cells of tabs, line ends, quotes and text, one or two of them among
+// ordinary names: every list copied reads back to its rows, and every cell copied alone reads back
+// as one value.
+TEST_F(DBGridTest, OwnCopyOfRandomOddCellsReadsBack) {
+  Open(1);
+  const std::size_t columns = std::size_t(Grid->Columns()->Count());
+  const std::size_t k = std::size_t(Col("NAME")->Index());
+  std::mt19937 random(126);
+  auto pick = [&random](int N) { return std::uniform_int_distribution<int>(0, N - 1)(random); };
+  const char* const pieces[] = {"\t", "\r", "\n", "\r\n", "\"", "\"\"", "Я", "x", " "};
+  auto oddCell = [&] {
+    std::string cell;
+    for (int n = pick(7); n > 0; --n) cell += pieces[pick(9)];
+    return cell;
+  };
+  for (int list = 0; list < 300; ++list) {
+    std::vector<std::string> names;
+    for (int i = 0, rows = 2 + pick(3); i < rows; ++i) names.push_back("Обычный " + std::to_string(i));
+    for (int i = 0, odd = 1 + pick(2); i < odd; ++i) names[std::size_t(pick(int(names.size())))] = oddCell();
+    SCOPED_TRACE(::testing::PrintToString(names));
+    FillNames(names);
+    Grid->CopyToClipboard(true, true, false, '.');
+    ASSERT_EQ(CopiedNames(Clipboard()->AsText(), columns, k), names) << ::testing::PrintToString(Clipboard()->AsText());
+    GoToColumn("NAME");
+    for (const std::string& name : names) {
+      Grid->CopyToClipboard(false, false, false, '.');
+      const auto one = PastedRows(Clipboard()->AsText());
+      EXPECT_EQ(one, name.empty() ? decltype(one){} : decltype(one){{name}})
+          << ::testing::PrintToString(Clipboard()->AsText());
       DS->Next();
     }
   }

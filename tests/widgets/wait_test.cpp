@@ -443,6 +443,19 @@ TEST_F(WaitTest, AWaitOfAnyKindBegunWhileAButtonIsHeldEndsThePress) {
     EXPECT_EQ(heard->Log, std::vector<std::string>{"click MainButton"});
     for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
   }
+  // The same for a press in front of a wait that itself runs inside a statement's (a report's
+  // progress begun from a query's handler): a statement begun inside another is a wait of its own.
+  heard->Log.clear();
+  {
+    const TStatementWaitMark outer;
+    const TWait hold(wait);
+    MouseDownAt(waitButton, at);
+    { const TStatementWaitMark inner; }
+    MouseUpAt(waitButton, at);
+    EXPECT_EQ(heard->Log, std::vector<std::string>{});
+    ClickAt(waitButton, at);
+  }
+  EXPECT_EQ(heard->Log, std::vector<std::string>{"click Break"});
 }
 
 // A press whose handler asked a question, answered while the button is still held, is over: the
@@ -553,6 +566,54 @@ TEST_F(WaitTest, AWaitBegunInsideAModalFormHearsItsOwnWindow) {
   }
   EXPECT_FALSE(wait->Enabled());
   EXPECT_EQ(heard->Log, std::vector<std::string>{});
+}
+
+// A live press's click that opens a wait (a statement's, a question) with a modal card inside it:
+// the press is answered once (one click, one release handler, after the wait), and a key on the
+// card's button inside the wait (Enter, Space) clicks that button, in front of the waits, once.
+TEST_F(WaitTest, AKeyOnACardInsideAClicksWaitClicksTheCardNotThePressAgain) {
+  std::vector<std::string> ups;
+  mainButton->OnMouseUp = Handler<TMouseEvent>([&](TObject*, TMouseButton, TShiftState, int, int) {
+    ups.push_back("up MainButton");
+  });
+  auto card = [&](std::uint16_t key) {
+    auto* f = New<TForm>(Application, 0);
+    TAutoFree<TForm> owned(f);
+    f->SetCaption("Карточка");
+    auto* ok = Button(f, "CardOK");
+    AnswerModal([&, ok, key](TCustomForm* form) {
+      PressKey(ok, key);
+      form->SetModalResult(mrOk);
+    });
+    f->ShowModal();
+  };
+  const std::pair<const char*, std::function<void()>> waits[] = {
+      {"statement, Enter", [&] {
+         const TStatementWaitMark statement;
+         card(VK_RETURN);
+       }},
+      {"question, Space", [&] {
+         AnswerModal([&](TCustomForm* box) {
+           card(VK_SPACE);
+           box->SetModalResult(mrNo);
+         });
+         MessageDlg("Сохранить изменения?", mtConfirmation, TMsgDlgButtons{mbYes, mbNo});
+       }},
+  };
+  for (const auto& [kind, begin] : waits) {
+    SCOPED_TRACE(kind);
+    heard->Log.clear();
+    ups.clear();
+    bool opened = false;
+    mainButton->OnClick = Handler<TNotifyEvent>([&](TObject* Sender) {
+      heard->Clicked(Sender);
+      if (!std::exchange(opened, true)) begin();
+    });
+    ClickAt(mainButton, Point(5, 5));
+    EXPECT_EQ(heard->Log, (std::vector<std::string>{"click MainButton", "click CardOK"}));
+    EXPECT_EQ(ups, std::vector<std::string>{"up MainButton"});
+    for (const std::string& f : TakeFailures()) ADD_FAILURE() << f;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // node change asks "Сохранить изменения?" and whose right-button move drags as the browser's does,
 // buttons, a panel that drags itself onto a target, a modal card, a progress window), timer ticks,
 // posted messages, modal forms, and statement waits and questions begun from a button's
-// OnMouseDown, its OnClick, a grid's press, a key and a timer, opening and ending inside one another.
+// OnMouseDown (the main window's, the progress window's, a card's), its OnClick, a grid's press, a
+// key and a timer, opening and ending inside one another.
 // The judge is the rule, kept by the test's own model of presses and waits: a press is over once a
 // wait began after it was made, or when it was made behind a wait, and a release behind a wait
 // ends its press without its effect; a window is behind a wait when
@@ -343,6 +344,11 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Clicked();
     });
     R.Break->OnMouseUp = UpHandler(R, R.Progress, "a release on the progress window's button");
+    // A press in front of a wait may begin one of its own, inside whatever waits are open.
+    R.Break->OnMouseDown = Handler<TMouseEvent>([&R](TObject*, TMouseButton, TShiftState, int, int) {
+      R.Heard(R.Progress, "a press on the progress window's button");
+      if (R.Chance(30)) AskOrWait(R, "break down");
+    });
     R.Progress->OnCloseQuery = Handler<TCloseQueryEvent>([&R](TObject*, bool& CanClose) {
       R.Heard(R.Progress, "progress close query");
       CanClose = false;
@@ -382,19 +388,25 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     }
   }
 
-  // The mouse step being made (the buttons it is about, whether their press is over), restored
-  // when it ends: the steps a wait runs inside it are steps of their own.
+  // The mouse step being made (the buttons it is about, whether their press is over, the release
+  // whose answer is counted), restored when it ends: the steps a wait runs inside it are steps of
+  // their own (a click a key makes on a card inside the wait a release's click opened is no answer
+  // of that release).
   struct TStepContext {
     TRun& R;
     std::uint8_t Buttons;
     bool Over;
-    TStepContext(TRun& Run, std::uint8_t B, bool O) : R(Run), Buttons(Run.StepButtons), Over(Run.StepOver) {
+    TRun::TAnswer* Answer;
+    TStepContext(TRun& Run, std::uint8_t B, bool O)
+        : R(Run), Buttons(Run.StepButtons), Over(Run.StepOver), Answer(Run.Answer) {
       R.StepButtons = B;
       R.StepOver = O;
+      R.Answer = nullptr;
     }
     ~TStepContext() {
       R.StepButtons = Buttons;
       R.StepOver = Over;
+      R.Answer = Answer;
     }
   };
 
@@ -510,11 +522,10 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
     const TStepContext step(R, std::uint8_t(1 << B), !live);
     R.Presses[B].On = nullptr;
     TRun::TAnswer answer{B};
-    TRun::TAnswer* outer = R.Answer;
     R.Answer = &answer;
     TWeakRef alive(to);
     MouseUpAt(to, At, ButtonOf(B));
-    R.Answer = outer;
+    R.Answer = nullptr;
     // Liveness: a press the rule leaves live is answered, and once.
     const int answers = answer.Ups + answer.Clicks + answer.Menus + answer.DragEnds;
     const bool twice = std::any_of(answer.UpsOn.begin(), answer.UpsOn.end(), [](const auto& e) { return e.second > 1; });
@@ -661,6 +672,10 @@ class WaitRandom : public WidgetTest, public ::testing::WithParamInterface<unsig
       R.Clicked();
     });
     ok->OnMouseUp = UpHandler(R, card, "a release on the card's button");
+    ok->OnMouseDown = Handler<TMouseEvent>([&R, card](TObject*, TMouseButton, TShiftState, int, int) {
+      R.Heard(card, "a press on the card's button");
+      if (R.Chance(30)) AskOrWait(R, "card button down");
+    });
     auto* edit = New<TEdit>(card);
     edit->SetName("CardEdit");
     edit->SetParent(card);
