@@ -73,16 +73,20 @@ TObjectTag TObjectTags::SideTag(const void* p, std::uint32_t w) noexcept {
   return it == SideTags().end() ? 0 : it->second | (w & (kAddressBit3 | kLive));
 }
 
-std::uint32_t TObjectTags::NextWord(const TLeaf& leaf, std::size_t granule, std::uint32_t w, std::uintptr_t a) noexcept {
+// The top of a word's generations: the 16 bytes go on in the side table, its serial kept there
+// before the word says so.
+[[gnu::noinline]] std::uint32_t TObjectTags::SideWord(std::uintptr_t a) noexcept {
+  const TObjectTag serial = NextSerialTag() & ~TObjectTag(15);
+  std::lock_guard lock(SideLock);
+  SideTags()[a >> kGranuleBits] = serial;
+  return kSideWord | (a & kAddressBit3) | kLive;
+}
+
+[[gnu::always_inline]] inline std::uint32_t TObjectTags::NextWord(const TLeaf& leaf, std::size_t granule, std::uint32_t w,
+                                                                  std::uintptr_t a) noexcept {
   std::uint32_t generation = w >> kGenerationShift;
   if (!generation) generation = leaf.Bases[granule / kBaseGranules].load(std::memory_order_acquire);
-  if (generation + 1 >= kSideGeneration) {
-    // The top: a serial of the side table instead, kept before the word says so.
-    const TObjectTag serial = NextSerialTag() & ~TObjectTag(15);
-    std::lock_guard lock(SideLock);
-    SideTags()[a >> kGranuleBits] = serial;
-    return kSideWord | (a & kAddressBit3) | kLive;
-  }
+  if (generation + 1 >= kSideGeneration) [[unlikely]] return SideWord(a);
   return (generation + 1) << kGenerationShift | (a & kAddressBit3) | kLive;
 }
 
@@ -217,21 +221,21 @@ struct TPageRead {
 __attribute__((no_sanitize("address"))) TPageRead ReadPage(const TWord* words) noexcept {
   using T = TObjectTags;
   TPageRead r;
+  std::uint32_t top = 0;
   for (std::size_t i = 0; i < T::kBaseGranules; i += 8) {
-    bool object = false;
-    std::uint32_t top = 0;
+    std::uint32_t noObject = T::kGone;  // stays while every word is gone or nil
     for (std::size_t k = 0; k < 8; ++k) {
       const std::uint32_t w = words[i + k].load(std::memory_order_relaxed);
-      object |= w > 15 && !(w & T::kGone);  // a generation, not gone: living or being freed
-      top = std::max(top, w >> T::kGenerationShift);
+      noObject &= w | std::uint32_t(w == 0) << 1;
+      top = std::max(top, w);
       r.Sum += w;
     }
-    r.Top = std::max(r.Top, top);
-    if (object || r.Top >= T::kKeptGeneration) {
+    if (!noObject || top >= T::kKeptGeneration << T::kGenerationShift) {
       r.Kept = true;
       return r;
     }
   }
+  r.Top = top >> T::kGenerationShift;
   return r;
 }
 

@@ -121,11 +121,12 @@ using TObjectTag = std::uint64_t;
 // table; higher addresses (48- and 57-bit layouts) through a table of such tables made on first
 // use, one step more. Live objects start at least 16 bytes apart (an object is two words, one
 // inside another starts after its host's two), so a word belongs to one live object at a time.
-// Its bits: 0 the object lives; 1 it is gone (its destructor ran); 3 the address's bit 3 (objects
-// are 8-byte aligned: a pointer into the middle of one is no object); 4 and up the generation of
-// those 16 bytes: each birth there takes the next one, so a tag (the word while its object lives)
-// never repeats at an address. Free clears bit 0 and leaves the rest, so a search by identity still
-// finds the slots of an object being freed; the generation stays after a death, for the next birth.
+// Its bits: 0 the object lives (set again at its death: a death is one or); 1 it is gone (its
+// destructor ran); 3 the address's bit 3 (objects are 8-byte aligned: a pointer into the middle of
+// one is no object); 4 and up the generation of those 16 bytes: each birth there takes the next
+// one, so a tag (the word while its object lives) never repeats at an address. Free clears bit 0
+// and leaves the rest, so a search by identity still finds the slots of an object being freed; the
+// generation stays after a death, for the next birth.
 //
 // Generations run to 2^28 - 1 at 16 bytes (five seconds of one thread making and freeing an object
 // at one address, over and over). At the top the 16 bytes go on in a side table of 60-bit serials
@@ -214,9 +215,11 @@ class TObjectTags {
     if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves) [[likely]] {
       if (TLeaf* leaf = LeafSlot(FTable, i).load(std::memory_order_acquire)) [[likely]] {
         TWord& word = leaf->Words[Granule(a)];
-        const std::uint32_t w = word.load(std::memory_order_relaxed);
-        // A generation of 1 up to two below the side table's: the next one, here.
-        if (w - kFirstWord < kSideWord - 2 * kFirstWord) [[likely]] {
+        std::uint32_t w = word.load(std::memory_order_relaxed);
+        // A word of a new page, or one given back: the generations go on from its page's base.
+        if (!w) [[unlikely]] w = leaf->Bases[Granule(a) / kBaseGranules].load(std::memory_order_acquire) << kGenerationShift;
+        // Up to two below the side table's generation: the next one, here.
+        if (w < kSideWord - kFirstWord) [[likely]] {
           const std::uint32_t tag = (w | 15) + 1 + kLive + std::uint32_t(a & kAddressBit3);
           WriteBorn(word, tag);
           return tag;
@@ -231,7 +234,7 @@ class TObjectTags {
     TWord& word = MadeWord(reinterpret_cast<std::uintptr_t>(p));
     const std::uint32_t w = word.load(std::memory_order_relaxed);
     word.store(w & ~kLive, std::memory_order_relaxed);
-    if (!(w & kLive)) return 0;
+    if ((w & (kLive | kGone)) != kLive) return 0;
     if (w >= kSideWord) [[unlikely]] return SideTag(p, w);
     return w;
   }
@@ -240,7 +243,7 @@ class TObjectTags {
   // Death: p's word says gone (its generation kept for the next birth); no search finds it any more.
   [[gnu::always_inline]] void Died(const void* p) noexcept {
     TWord& word = MadeWord(reinterpret_cast<std::uintptr_t>(p));
-    word.store((word.load(std::memory_order_relaxed) & ~kLive) | kGone, std::memory_order_relaxed);
+    word.store(word.load(std::memory_order_relaxed) | kLive | kGone, std::memory_order_relaxed);
   }
 
  private:
@@ -302,6 +305,7 @@ class TObjectTags {
   // The word a birth in a word that reads w takes: the next generation, or the base's next one
   // where w holds none.
   static std::uint32_t NextWord(const TLeaf& leaf, std::size_t granule, std::uint32_t w, std::uintptr_t a) noexcept;
+  static std::uint32_t SideWord(std::uintptr_t a) noexcept;
   // Giving pages back, in two halves with the epoch odd between them: the first fences every thread
   // and keeps those of the pages (found holding no object, with the words' sums given) that still
   // hold none and whose words have not changed since; the second raises the pages' bases, gives

@@ -345,15 +345,16 @@ TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
   EXPECT_EQ(failed, 0);
 }
 
-// A birth that meets a sweep, on New's own road, with the test's sweeps put exactly in its windows:
-// the sweep ran between the birth's reading of its word and its store; between its store and its
-// epoch load, and did not see the store (it gave the word's page back under it); and a second sweep
-// began after the birth waited for the first to end and gave the page back after the birth wrote
-// its word again. The object keeps its tag all the same (a birth writes its word until no sweep
-// began since it did), and the tag is none that an object at its address had before the page went
-// back.
+// A birth that meets a sweep, with the test's sweeps put exactly in its windows: on New's own road,
+// the sweep ran between the birth's store and its epoch load and did not see the store (it gave
+// the word's page back under it), and a second sweep began after the birth waited for the first to
+// end and gave the page back after the birth wrote its word again; on the road off the straight
+// path (an address above the direct table, taken by address), the sweep ran between the birth's
+// reading of its word and its store. The object keeps its tag all the same (a birth writes its
+// word until no sweep began since it did), and the tag is none that an object at its address had
+// before the page went back.
 using TWindow = TObjectTagsTesting::TWindow;
-enum class TSweepsAt { Read, Stored, StoredThenAgain };
+enum class TSweepsAt { Stored, StoredThenAgain, ReadOffTheStraightPath };
 struct TWindowSweeps {
   static inline TWord* Word = nullptr;  // the word of the birth the sweeps are put in
   static inline std::vector<TWindow> Seen;
@@ -364,9 +365,9 @@ struct TWindowSweeps {
     Seen.push_back(where);
     TWord* page = TObjectTagsTesting::PageOf(&word);
     const bool first = std::count(Seen.begin(), Seen.end(), where) == 1;
-    if (Where == TSweepsAt::Read && where == TWindow::ReadNotStored) {
-      TObjectTagsTesting::SweepPages(&page, 1);
-    } else if (Where != TSweepsAt::Read && where == TWindow::StoredThenSawTheEpochMove) {
+    if (Where == TSweepsAt::ReadOffTheStraightPath) {
+      if (where == TWindow::ReadNotStored) TObjectTagsTesting::SweepPages(&page, 1);
+    } else if (where == TWindow::StoredThenSawTheEpochMove) {
       word.store(0);  // the store the sweep did not see
       TObjectTagsTesting::SweepPages(&page, 1);
     } else if (Where == TSweepsAt::StoredThenAgain && first && where == TWindow::WaitedNotStored) {
@@ -378,30 +379,42 @@ struct TWindowSweeps {
 };
 
 TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
-  for (const TSweepsAt where : {TSweepsAt::Read, TSweepsAt::Stored, TSweepsAt::StoredThenAgain}) {
+  for (const TSweepsAt where : {TSweepsAt::Stored, TSweepsAt::StoredThenAgain, TSweepsAt::ReadOffTheStraightPath}) {
     SCOPED_TRACE(int(where));
+    const bool high = where == TSweepsAt::ReadOffTheStraightPath;
     TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
-    TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
-    // Objects at the birth's address before, their page given back after them: the birth reads a
-    // word of nil, off the straight path, and meets a sweep this thread has not seen yet.
+    void* at = high ? reinterpret_cast<void*>((std::uintptr_t(1) << 50) + 4096 + 16) : arena.At(1);
+    TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(at));
+    auto born = [&] { return high ? reinterpret_cast<void*>(ObjectTags.Born(at) ? at : nullptr) : static_cast<void*>(NewAt(at)); };
+    auto free = [&](void* o) {
+      if (high) {
+        ObjectTags.FreeBegins(o);
+        ObjectTags.Died(o);
+      } else {
+        static_cast<TBare*>(o)->Free();
+      }
+    };
+    // Objects at the birth's address before, their page given back after them: the birth meets a
+    // sweep this thread has not seen yet.
     std::vector<TObjectSlot> before;
     for (int i = 0; i < 3; ++i) {
-      TBare* o = NewAt(arena.At(1));
+      void* o = born();
       before.push_back(TObjectSlot::Of(o));
-      o->Free();
+      free(o);
     }
     TObjectTagsTesting::SweepPages(&page, 1);
     ASSERT_EQ(Resident({page}), std::vector<bool>{false});
-    TWindowSweeps::Word = TObjectTagsTesting::Word(arena.At(1));
+    TWindowSweeps::Word = TObjectTagsTesting::Word(at);
     TWindowSweeps::Seen.clear();
     TWindowSweeps::Where = where;
     TWindowSweeps::SecondFound = 0;
     TObjectTagsTesting::AtSweepWindows(&TWindowSweeps::At);
-    TBare* o = NewAt(arena.At(1));
+    void* o = born();
     TObjectTagsTesting::AtSweepWindows(nullptr);
     using W = TWindow;
-    std::vector<W> windows{W::ReadNotStored, W::StoredThenSawTheEpochMove, W::WaitedNotStored, W::StoredNotChecked};
+    std::vector<W> windows{W::StoredThenSawTheEpochMove, W::WaitedNotStored, W::StoredNotChecked};
     if (where == TSweepsAt::StoredThenAgain) windows.insert(windows.end(), {W::WaitedNotStored, W::StoredNotChecked});
+    if (high) windows.insert(windows.begin(), W::ReadNotStored);
     EXPECT_EQ(TWindowSweeps::Seen, windows);
     EXPECT_EQ(TWindowSweeps::SecondFound, where == TSweepsAt::StoredThenAgain ? 1u : 0u)
         << "the second sweep did not find the page empty";
@@ -413,12 +426,12 @@ TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
       EXPECT_EQ(slot.Held(), nullptr);
     }
     const TObjectSlot slot = TObjectSlot::Of(o);
-    o->Free();
+    free(o);
     EXPECT_EQ(slot.Held(), nullptr);
     EXPECT_EQ(ObjectTag(o), 0u);
-    TBare* next = NewAt(arena.At(1));  // no sweep since: the straight road
+    void* next = born();  // no sweep since: the straight road (below the high table)
     EXPECT_NE(ObjectTag(next), tag);
-    next->Free();
+    free(next);
   }
 }
 
