@@ -82,10 +82,21 @@ TObjectTag TObjectTags::SideTag(const void* p, std::uint32_t w) noexcept {
   return kSideWord | (a & kAddressBit3) | kLive;
 }
 
-[[gnu::always_inline]] inline std::uint32_t TObjectTags::NextWord(const TLeaf& leaf, std::size_t granule, std::uint32_t w,
+[[gnu::noinline]] std::uint32_t TObjectTags::FreshWord(TLeaf& leaf, std::size_t granule) noexcept {
+  const std::size_t run = granule / kTakenGranules;
+  std::atomic<std::uint64_t>& taken = leaf.Taken[run / 64];
+  if (const std::uint64_t bit = std::uint64_t(1) << (run % 64); !(taken.load(std::memory_order_relaxed) & bit)) {
+    taken.fetch_or(bit, std::memory_order_relaxed);
+    // Pages of it already there, or given back meanwhile, are left as they are or taken again as
+    // nil: either way they read as they would.
+    madvise(&leaf.Words[run * kTakenGranules], kTakenGranules * sizeof(TWord), MADV_POPULATE_WRITE);
+  }
+  return leaf.Bases[granule / kBaseGranules].load(std::memory_order_acquire) << kGenerationShift;
+}
+
+[[gnu::always_inline]] inline std::uint32_t TObjectTags::NextWord(TLeaf& leaf, std::size_t granule, std::uint32_t w,
                                                                   std::uintptr_t a) noexcept {
-  std::uint32_t generation = w >> kGenerationShift;
-  if (!generation) generation = leaf.Bases[granule / kBaseGranules].load(std::memory_order_acquire);
+  const std::uint32_t generation = (w ? w : FreshWord(leaf, granule)) >> kGenerationShift;
   if (generation + 1 >= kSideGeneration) [[unlikely]] return SideWord(a);
   return (generation + 1) << kGenerationShift | (a & kAddressBit3) | kLive;
 }
@@ -161,10 +172,7 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
 
 [[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
   TTable* table = LeafIndex(a) < kTableLeaves ? &FTable : MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits]), [](TTable*) {});
-  return MakeOnce(LeafSlot(*table, LeafIndex(a)), [a](TLeaf* leaf) {
-    madvise(leaf->Words, sizeof(leaf->Words), MADV_HUGEPAGE);
-    Swept(leaf, a);
-  });
+  return MakeOnce(LeafSlot(*table, LeafIndex(a)), [a](TLeaf* leaf) { Swept(leaf, a); });
 }
 
 TObjectTag TObjectTags::BornOffTheStraightPath(const void* p) noexcept {

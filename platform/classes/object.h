@@ -169,6 +169,7 @@ class TObjectTags {
   static constexpr std::uint32_t kKeptGeneration = std::uint32_t(1) << 27;
   static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
   static constexpr std::size_t kBaseGranules = 1024;  // the words of a page (4 KB) share a base
+  static constexpr std::size_t kTakenGranules = 16 * kBaseGranules;  // 64 KB of words taken at once
   static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
   // The serials of the side table: 60 bits, taken a block at a time by each thread; the first is
   // 2^28, so a side tag (serial << 4) is above every word.
@@ -182,6 +183,8 @@ class TObjectTags {
     // Each page's base (never given back: 16 KB a leaf), and what the sweeps last read there.
     std::atomic<std::uint32_t> Bases[kLeafGranules / kBaseGranules];
     std::uint64_t Readings[kLeafGranules / kBaseGranules];
+    // The runs of words whose pages were taken at once, at their first birth (one bit a run).
+    std::atomic<std::uint64_t> Taken[kLeafGranules / kTakenGranules / 64];
   };
   using TTable = TLeaf* [kTableLeaves];
 
@@ -215,11 +218,10 @@ class TObjectTags {
     if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves) [[likely]] {
       if (TLeaf* leaf = LeafSlot(FTable, i).load(std::memory_order_acquire)) [[likely]] {
         TWord& word = leaf->Words[Granule(a)];
-        std::uint32_t w = word.load(std::memory_order_relaxed);
-        // A word of a new page, or one given back: the generations go on from its page's base.
-        if (!w) [[unlikely]] w = leaf->Bases[Granule(a) / kBaseGranules].load(std::memory_order_acquire) << kGenerationShift;
-        // Up to two below the side table's generation: the next one, here.
-        if (w < kSideWord - kFirstWord) [[likely]] {
+        const std::uint32_t w = word.load(std::memory_order_relaxed);
+        // A generation of 1 up to two below the side table's: the next one, here (a word of a new
+        // page, or of one given back, reads 0: off the path).
+        if (w - kFirstWord < kSideWord - 2 * kFirstWord) [[likely]] {
           const std::uint32_t tag = (w | 15) + 1 + kLive + std::uint32_t(a & kAddressBit3);
           WriteBorn(word, tag);
           return tag;
@@ -304,8 +306,12 @@ class TObjectTags {
   static TObjectTag NextSerialTag() noexcept;
   // The word a birth in a word that reads w takes: the next generation, or the base's next one
   // where w holds none.
-  static std::uint32_t NextWord(const TLeaf& leaf, std::size_t granule, std::uint32_t w, std::uintptr_t a) noexcept;
+  static std::uint32_t NextWord(TLeaf& leaf, std::size_t granule, std::uint32_t w, std::uintptr_t a) noexcept;
   static std::uint32_t SideWord(std::uintptr_t a) noexcept;
+  // A word that reads 0 (a new page's, or one given back), as the generation the next birth goes
+  // on from: its page's base. The first birth in a run of pages takes the whole run's memory at
+  // once (one call, where a page at a time would be a fault each).
+  static std::uint32_t FreshWord(TLeaf& leaf, std::size_t granule) noexcept;
   // Giving pages back, in two halves with the epoch odd between them: the first fences every thread
   // and keeps those of the pages (found holding no object, with the words' sums given) that still
   // hold none and whose words have not changed since; the second raises the pages' bases, gives

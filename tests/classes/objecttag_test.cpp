@@ -345,12 +345,12 @@ TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
   EXPECT_EQ(failed, 0);
 }
 
-// A birth that meets a sweep, with the test's sweeps put exactly in its windows: on New's own road,
-// the sweep ran between the birth's store and its epoch load and did not see the store (it gave
-// the word's page back under it), and a second sweep began after the birth waited for the first to
-// end and gave the page back after the birth wrote its word again; on the road off the straight
-// path (an address above the direct table, taken by address), the sweep ran between the birth's
-// reading of its word and its store. The object keeps its tag all the same (a birth writes its
+// A birth that meets a sweep, with the test's sweeps put exactly in its windows (its word was given
+// back, so it reads 0 and the birth takes the road off the straight path): on New's own road, the
+// sweep ran between the birth's store and its epoch load and did not see the store (it gave the
+// word's page back under it), and a second sweep began after the birth waited for the first to end
+// and gave the page back after the birth wrote its word again; at an address above the direct
+// table (taken by address), the sweep ran between the birth's reading of its word and its store. The object keeps its tag all the same (a birth writes its
 // word until no sweep began since it did), and the tag is none that an object at its address had
 // before the page went back.
 using TWindow = TObjectTagsTesting::TWindow;
@@ -414,7 +414,7 @@ TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
     using W = TWindow;
     std::vector<W> windows{W::StoredThenSawTheEpochMove, W::WaitedNotStored, W::StoredNotChecked};
     if (where == TSweepsAt::StoredThenAgain) windows.insert(windows.end(), {W::WaitedNotStored, W::StoredNotChecked});
-    if (high) windows.insert(windows.begin(), W::ReadNotStored);
+    windows.insert(windows.begin(), W::ReadNotStored);  // a word given back reads 0: off the straight path
     EXPECT_EQ(TWindowSweeps::Seen, windows);
     EXPECT_EQ(TWindowSweeps::SecondFound, where == TSweepsAt::StoredThenAgain ? 1u : 0u)
         << "the second sweep did not find the page empty";
