@@ -142,17 +142,18 @@ using TObjectTag = std::uint64_t;
 // A page given back keeps, beside it, the highest generation it held (its base, raised before its
 // words go): a birth in a word that reads 0 takes the base's next one, so a generation at 16 bytes
 // only ever rises. A page whose generations passed 2^27 is never given back (its base would leave
-// its words little room before the side table). Each sweep reads
-// a bounded share of the table and the next goes on from there, so what one costs does not grow
-// with the memory objects ever took, and a page is read again only after more Frees than it has
-// words. A birth writes its word and then checks that no sweep began since its thread last looked
-// (a sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a memory barrier
+// its words little room before the side table). Each sweep reads a bounded share of the table and
+// the next goes on from there, so what one costs does not grow with the memory objects ever took,
+// and a page is read again only after more Frees than it has words. The first birth in a run of 16
+// pages of words takes the run's pages at once (one call where each page would be a fault).
+// A birth writes its word and then checks that no sweep began since its thread last looked (a
+// sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a memory barrier
 // (membarrier), so either it sees the new word and keeps the page, or the birth sees the epoch move
 // and, once the sweep is done, writes its word again (the generation it took from what its word
-// held, which the base the sweep left does not pass: still new there). So making an
-// object is a few loads and stores, freeing it two read-and-stores, no atomic read-modify-write and
-// no lock (one object at a time owns a word; the allocator orders the hand-over of its address
-// between threads). The reading is inline: every list store reads a tag.
+// held, which the base the sweep left does not pass: still new there). So making an object is a
+// few loads and stores, freeing it two read-and-stores, no atomic read-modify-write and no lock
+// (one object at a time owns a word; the allocator orders the hand-over of its address between
+// threads). The reading is inline: every list store reads a tag.
 class TObjectTags {
  public:
   using TWord = std::atomic<std::uint32_t>;
