@@ -9,6 +9,7 @@
 #include <exception>
 
 #include <mutex>
+#include <unordered_map>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,8 +31,8 @@ constinit TObjectTags ObjectTags;
 
 namespace {
 
-// The serials' shared count (block 0 is never handed out).
-constinit std::atomic<TObjectTag> SerialsTaken{TObjectTags::kSerialBlock};
+// The side table's shared count of serials (those below kFirstSerial are words' generations).
+constinit std::atomic<TObjectTag> SerialsTaken{TObjectTags::kFirstSerial};
 
 // Frees left before this thread sweeps.
 std::atomic<int> SweepPeriod{1 << 16};
@@ -40,12 +41,19 @@ constinit thread_local int FreesBeforeSweep = 1 << 16;
 // The tests' sweeps at the points of a birth that met a sweep (objecttags_testing.h).
 constinit thread_local TObjectTagsTesting::TWindowHook WindowHook = nullptr;
 
+// The side table: the serial (shifted) of the object at each 16 bytes whose generations reached
+// the top. Its words' pages are never given back, so an entry never goes stale.
+std::mutex SideLock;
+std::unordered_map<std::uintptr_t, TObjectTag>& SideTags() {
+  static auto* tags = new std::unordered_map<std::uintptr_t, TObjectTag>;
+  return *tags;
+}
+
 }  // namespace
 
 [[gnu::noinline]] TObjectTag TObjectTags::TakeSerials() noexcept {
   const TObjectTag block = SerialsTaken.fetch_add(kSerialBlock, std::memory_order_relaxed);
-  // 2^60 serials: at a billion objects a second (20 times what this machine makes on all its
-  // cores), 36 years of one program's run.
+  // 2^60 serials: at a billion objects a second, 36 years of one program's run.
   if ((block + kSerialBlock) >> (64 - kSerialShift)) std::terminate();
   NextTag = (block + 1) << kSerialShift | 1;
   return block << kSerialShift | 1;
@@ -58,7 +66,42 @@ constinit thread_local TObjectTagsTesting::TWindowHook WindowHook = nullptr;
   return t;
 }
 
-[[gnu::noinline]] void TObjectTags::WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
+TObjectTag TObjectTags::SideTag(const void* p, std::uint32_t w) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  std::lock_guard lock(SideLock);
+  const auto it = SideTags().find(a >> kGranuleBits);
+  return it == SideTags().end() ? 0 : it->second | (w & (kAddressBit3 | kLive));
+}
+
+// The top of a word's generations: the 16 bytes go on in the side table, its serial kept there
+// before the word says so.
+[[gnu::noinline]] std::uint32_t TObjectTags::SideWord(std::uintptr_t a) noexcept {
+  const TObjectTag serial = NextSerialTag() & ~TObjectTag(15);
+  std::lock_guard lock(SideLock);
+  SideTags()[a >> kGranuleBits] = serial;
+  return kSideWord | (a & kAddressBit3) | kLive;
+}
+
+[[gnu::noinline]] std::uint32_t TObjectTags::FreshWord(TLeaf& leaf, std::size_t granule) noexcept {
+  const std::size_t run = granule / kTakenGranules;
+  std::atomic<std::uint64_t>& taken = leaf.Taken[run / 64];
+  if (const std::uint64_t bit = std::uint64_t(1) << (run % 64); !(taken.load(std::memory_order_relaxed) & bit)) {
+    taken.fetch_or(bit, std::memory_order_relaxed);
+    // Pages of it already there, or given back meanwhile, are left as they are or taken again as
+    // nil: either way they read as they would.
+    madvise(&leaf.Words[run * kTakenGranules], kTakenGranules * sizeof(TWord), MADV_POPULATE_WRITE);
+  }
+  return leaf.Bases[granule / kBaseGranules].load(std::memory_order_acquire) << kGenerationShift;
+}
+
+[[gnu::always_inline]] inline std::uint32_t TObjectTags::NextWord(TLeaf& leaf, std::size_t granule, std::uint32_t w,
+                                                                  std::uintptr_t a) noexcept {
+  const std::uint32_t generation = (w ? w : FreshWord(leaf, granule)) >> kGenerationShift;
+  if (generation + 1 >= kSideGeneration) [[unlikely]] return SideWord(a);
+  return (generation + 1) << kGenerationShift | (a & kAddressBit3) | kLive;
+}
+
+[[gnu::noinline]] void TObjectTags::WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept {
   using TWindow = TObjectTagsTesting::TWindow;
   if (WindowHook) [[unlikely]] WindowHook(TWindow::StoredThenSawTheEpochMove, w);
   for (;;) {
@@ -134,18 +177,21 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
 
 TObjectTag TObjectTags::BornOffTheStraightPath(const void* p) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
-  std::atomic<TObjectTag>& w = Leaf(p)->Words[Granule(a)];
-  const TObjectTag tag = NextSerialTag() | (a & 8);
-  WriteBorn(w, tag);
-  return tag;
+  TLeaf& leaf = *Leaf(p);
+  const std::size_t granule = Granule(a);
+  const std::uint32_t tag = NextWord(leaf, granule, leaf.Words[granule].load(std::memory_order_relaxed), a);
+  if (WindowHook) [[unlikely]] WindowHook(TObjectTagsTesting::TWindow::ReadNotStored, leaf.Words[granule]);
+  WriteBorn(leaf.Words[granule], tag);
+  return tag >= kSideWord ? SideTag(p, tag) : tag;
 }
 
 void TObjectTags::FreeRefused(const void* p) noexcept {
-  std::atomic<TObjectTag>& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
-  if (const TObjectTag tag = w.load(std::memory_order_relaxed); tag > kDied) w.store(tag | 1, std::memory_order_relaxed);
+  TWord& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
+  if (const std::uint32_t tag = w.load(std::memory_order_relaxed); tag && !(tag & kGone))
+    w.store(tag | kLive, std::memory_order_relaxed);
 }
 
-[[gnu::noinline]] std::atomic<TObjectTag>& TObjectTags::HighWord(std::uintptr_t a) noexcept {
+[[gnu::noinline]] TObjectTags::TWord& TObjectTags::HighWord(std::uintptr_t a) noexcept {
   return ObjectTags.Leaf(reinterpret_cast<const void*>(a))->Words[Granule(a)];
 }
 
@@ -162,49 +208,58 @@ bool EveryThreadFenced() noexcept {
          syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0;
 }
 
-// The system's page (read once, before any sweep can run: a sweep needs 65,536 Frees).
+using TWord = TObjectTags::TWord;
+
+// The system's page (read once, before any sweep can run: a sweep needs 65,536 Frees). The sweeps
+// give pages back only where it is the 4 KB a page's base tells of.
 const std::size_t PageBytes = std::size_t(sysconf(_SC_PAGESIZE));
-// A page of words tells of twice its size of memory.
-constexpr std::size_t kObjectPagesPerPage = (std::size_t(1) << TObjectTags::kGranuleBits) / sizeof(TObjectTag);
+constexpr std::size_t kWordPageBytes = TObjectTags::kBaseGranules * sizeof(TWord);
+// A page of words tells of four times its size of memory.
+constexpr std::size_t kObjectPagesPerPage = (std::size_t(1) << TObjectTags::kGranuleBits) / sizeof(TWord);
 
+// What a page of words holds: an object's word (living or being freed), or a generation past
+// which it is kept; else the sum of its words (which only a birth raises) and its highest
+// generation.
+struct TPageRead {
+  bool Kept = false;
+  std::uint64_t Sum = 0;
+  std::uint32_t Top = 0;
+};
 // The table is no memory of the allocator's: the sanitizer's checks would only slow the sweep.
-__attribute__((no_sanitize("address"))) bool NoWordSet(const std::atomic<TObjectTag>* words) noexcept {
-  const std::size_t count = PageBytes / sizeof(TObjectTag);
-  for (std::size_t i = 0; i < count; i += 8) {
-    TObjectTag any = 0;
-    for (std::size_t k = 0; k < 8; ++k) any |= words[i + k].load(std::memory_order_relaxed);
-    if (any) return false;
-  }
-  return true;
-}
-
-// What a page of words holds: an object's word (living or being freed), only marks of deaths, or
-// nothing at all.
-enum class THolds { Object, Deaths, Nothing };
-__attribute__((no_sanitize("address"))) THolds PageHolds(const std::atomic<TObjectTag>* words) noexcept {
-  const std::size_t count = PageBytes / sizeof(TObjectTag);
-  TObjectTag any = 0;
-  for (std::size_t i = 0; i < count; i += 8) {
-    TObjectTag object = 0;
+__attribute__((no_sanitize("address"))) TPageRead ReadPage(const TWord* words) noexcept {
+  using T = TObjectTags;
+  TPageRead r;
+  std::uint32_t top = 0;
+  for (std::size_t i = 0; i < T::kBaseGranules; i += 8) {
+    std::uint32_t noObject = T::kGone;  // stays while every word is gone or nil
     for (std::size_t k = 0; k < 8; ++k) {
-      const TObjectTag w = words[i + k].load(std::memory_order_relaxed);
-      object |= w & ~TObjectTags::kDied;
-      any |= w;
+      const std::uint32_t w = words[i + k].load(std::memory_order_relaxed);
+      noObject &= w | std::uint32_t(w == 0) << 1;
+      top = std::max(top, w);
+      r.Sum += w;
     }
-    if (object) return THolds::Object;
+    if (!noObject || top >= T::kKeptGeneration << T::kGenerationShift) {
+      r.Kept = true;
+      return r;
+    }
   }
-  return any ? THolds::Deaths : THolds::Nothing;
+  r.Top = top >> T::kGenerationShift;
+  return r;
 }
 
-// The marks of deaths cleared, under an odd epoch once every thread is fenced: a birth that writes
-// a word meanwhile writes it again once the epoch is even, as after a page given back.
-__attribute__((no_sanitize("address"))) void ClearDeaths(std::atomic<TObjectTag>* words) noexcept {
-  const std::size_t count = PageBytes / sizeof(TObjectTag);
-  for (std::size_t i = 0; i < count; ++i)
-    if (words[i].load(std::memory_order_relaxed) == TObjectTags::kDied) {
-      if (WindowHook) [[unlikely]] WindowHook(TObjectTagsTesting::TWindow::MarkReadNotCleared, words[i]);
-      words[i].store(0, std::memory_order_relaxed);
-    }
+// The leaf and the page of words in it that w is in.
+struct TPagePlace {
+  TObjectTags::TLeaf* Leaf;
+  std::size_t Page;
+};
+TPagePlace PlaceOf(const TWord* page) noexcept {
+  const std::size_t leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
+  for (std::size_t i = 0; i < leaves; ++i) {
+    TObjectTags::TLeaf* leaf = std::atomic_ref(SweptLeaves[i]).load(std::memory_order_acquire);
+    if (leaf && page >= leaf->Words && page < leaf->Words + TObjectTags::kLeafGranules)
+      return {leaf, std::size_t(page - leaf->Words) / TObjectTags::kBaseGranules};
+  }
+  return {nullptr, 0};
 }
 
 // No page of the memory at [a, a + bytes) is resident, or none is mapped (each page asked alone
@@ -229,40 +284,50 @@ std::size_t SweepLeaf = 0, SweepPage = 0;
 // objects of 16 bytes or more that page tells of.
 constexpr std::size_t kRunPages = 256;
 constexpr std::size_t kSweepReads = 32, kSweepRuns = 8;
+// A page's reading kept when it held no object (0: none kept).
+constexpr std::uint64_t kRead = std::uint64_t(1) << 63;
 
 }  // namespace
 
-// Under an odd epoch, after every thread's fence, a page is given back only if still empty then: a
-// birth that wrote there meanwhile either shows now or writes again once the epoch is even.
-std::size_t TObjectTags::SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
-                                     std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
+// Under an odd epoch, after every thread's fence, a page is given back only if it still holds no
+// object and its words are as they were read: a birth that wrote there meanwhile either shows now
+// or writes again, above the page's new base, once the epoch is even.
+std::size_t TObjectTags::SweepBegins(TWord** pages, const std::uint64_t* sums, std::size_t count) noexcept {
   // A fork waits for the sweeps' lock: a child forked under an odd epoch would wait for ever.
   static const bool forkWaits = pthread_atfork([] { SweepLock.lock(); }, [] { SweepLock.unlock(); },
                                                [] { SweepLock.unlock(); }) == 0;
   (void)forkWaits;
   SweepEpoch.fetch_add(1, std::memory_order_seq_cst);
   if (!EveryThreadFenced()) return 0;
-  for (std::size_t i = 0; i < markedCount; ++i) ClearDeaths(marked[i]);
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < count; ++i)
-    if (NoWordSet(pages[i])) pages[kept++] = pages[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const TPageRead r = ReadPage(pages[i]);
+    if (r.Kept || (sums && r.Sum != sums[i])) continue;
+    const TPagePlace place = PlaceOf(pages[i]);
+    if (!place.Leaf) continue;
+    // The base before the words go: a birth that reads a word given back takes a generation above
+    // every one the page held.
+    std::atomic<std::uint32_t>& base = place.Leaf->Bases[place.Page];
+    if (r.Top > base.load(std::memory_order_relaxed)) base.store(r.Top, std::memory_order_release);
+    place.Leaf->Readings[place.Page] = 0;
+    pages[kept++] = pages[i];
+  }
   return kept;
 }
 
-void TObjectTags::SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
-  const std::size_t words = PageBytes / sizeof(TObjectTag);
+void TObjectTags::SweepEnds(TWord* const* pages, std::size_t count) noexcept {
+  constexpr std::size_t words = kBaseGranules;
   for (std::size_t i = 0; i < count;) {  // runs of adjacent pages, one call each
     std::size_t run = 1;
     while (i + run < count && pages[i + run] == pages[i] + run * words) ++run;
-    madvise(pages[i], run * PageBytes, MADV_DONTNEED);  // reads as nil again
+    madvise(pages[i], run * kWordPageBytes, MADV_DONTNEED);  // reads as nil again
     i += run;
   }
   SweepEpoch.fetch_add(1, std::memory_order_release);
 }
 
-void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
-                           std::atomic<TObjectTag>* const* marked, std::size_t markedCount) noexcept {
-  if (count || markedCount) SweepEnds(pages, SweepBegins(pages, count, marked, markedCount));
+void TObjectTags::GiveBack(TWord** pages, const std::uint64_t* sums, std::size_t count) noexcept {
+  if (count && PageBytes == kWordPageBytes) SweepEnds(pages, SweepBegins(pages, sums, count));
 }
 
 [[gnu::noinline]] void TObjectTags::SweepDue() noexcept {
@@ -271,21 +336,18 @@ void TObjectTags::GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
 }
 
 // From where the last sweep stopped: runs of pages of words, those resident read until the sweep
-// has read its share. A page with no object's word goes back when it holds nothing (no object has
-// lived there since a sweep last read it) or its memory has gone back to the system; its marks of
-// deaths are cleared (under the odd epoch, as pages are given back: no atomic read-modify-write).
+// has read its share. A page with no object goes back when its memory has gone back to the system,
+// when it holds nothing at all, or when its words are as the last reading found them (no object
+// has lived there since).
 void TObjectTags::Sweep() noexcept {
   std::unique_lock lock(SweepLock, std::try_to_lock);
   if (!lock) return;
-  constexpr std::size_t kLeafBytes = sizeof(TLeaf);
-  if (PageBytes < 4096 || kLeafBytes % PageBytes) return;
-  const std::size_t words = PageBytes / sizeof(TObjectTag);
-  const std::size_t leafPages = kLeafBytes / PageBytes;
+  if (PageBytes != kWordPageBytes) return;
+  constexpr std::size_t leafPages = sizeof(TLeaf::Words) / kWordPageBytes;
   const std::size_t leaves = std::min(SweptLeavesMade.load(std::memory_order_acquire), kMaxSweptLeaves);
-  // Pages to give back, and pages whose marks of deaths are to be cleared.
-  std::atomic<TObjectTag>* found[kSweepReads];
-  std::atomic<TObjectTag>* marked[kSweepReads];
-  std::size_t count = 0, markedCount = 0, reads = 0;
+  TWord* found[kSweepReads];
+  std::uint64_t sums[kSweepReads];
+  std::size_t count = 0, reads = 0;
   for (std::size_t runs = 0; runs < kSweepRuns && reads < kSweepReads; ++runs) {
     if (SweepLeaf >= leaves) {
       if (runs) break;  // a sweep ends where the table does: no page is read twice by one
@@ -301,23 +363,29 @@ void TObjectTags::Sweep() noexcept {
     unsigned char memory[kRunPages * kObjectPagesPerPage];
     const std::size_t first = SweepPage, run = std::min(kRunPages, leafPages - first);
     std::size_t page = first;
-    if (mincore(&leaf->Words[first * words], run * PageBytes, resident) == 0) {
+    if (mincore(&leaf->Words[first * kBaseGranules], run * kWordPageBytes, resident) == 0) {
       // The memory the run tells of, asked at once; page by page where some of it is not mapped.
-      const std::uintptr_t start = SweptLeafStarts[SweepLeaf] + first * PageBytes * kObjectPagesPerPage;
-      const bool asked = mincore(reinterpret_cast<void*>(start), run * PageBytes * kObjectPagesPerPage, memory) == 0;
+      const std::uintptr_t start = SweptLeafStarts[SweepLeaf] + first * kWordPageBytes * kObjectPagesPerPage;
+      const bool asked = mincore(reinterpret_cast<void*>(start), run * kWordPageBytes * kObjectPagesPerPage, memory) == 0;
       for (; page < first + run && reads < kSweepReads; ++page) {
         if (!(resident[page - first] & 1)) continue;
-        std::atomic<TObjectTag>* const words0 = &leaf->Words[page * words];
+        TWord* const words0 = &leaf->Words[page * kBaseGranules];
         ++reads;
-        const THolds holds = PageHolds(words0);
-        if (holds == THolds::Object) continue;
-        if (holds == THolds::Deaths) {
-          marked[markedCount++] = words0;
+        const TPageRead r = ReadPage(words0);
+        std::uint64_t& reading = leaf->Readings[page];
+        if (r.Kept) {
+          reading = 0;
+          continue;
+        }
+        if (r.Sum && reading != (r.Sum | kRead)) {
           const unsigned char* in = memory + (page - first) * kObjectPagesPerPage;
           if (asked ? std::any_of(in, in + kObjectPagesPerPage, [](unsigned char c) { return c & 1; })
-                    : !MemoryGone(start + (page - first) * PageBytes * kObjectPagesPerPage, PageBytes * kObjectPagesPerPage))
+                    : !MemoryGone(start + (page - first) * kWordPageBytes * kObjectPagesPerPage, kWordPageBytes * kObjectPagesPerPage)) {
+            reading = r.Sum | kRead;
             continue;
+          }
         }
+        sums[count] = r.Sum;
         found[count++] = words0;
       }
     } else {
@@ -329,7 +397,7 @@ void TObjectTags::Sweep() noexcept {
       SweepPage = 0;
     }
   }
-  GiveBack(found, count, marked, markedCount);
+  GiveBack(found, sums, count);
 }
 
 // Every object's Free and death (its birth is in object.h), through the tag table's steps.
@@ -358,17 +426,9 @@ void TObject::Free() {
 // ---------------------------------------------------------------------------------------------
 // The tests' seams (objecttags_testing.h).
 
-void TObjectTagsTesting::SkipSerials(TObjectTag next) noexcept {
-  using T = TObjectTags;
-  const TObjectTag end = (next | (T::kSerialBlock - 1)) + 1;  // the end of next's block
-  TObjectTag taken = SerialsTaken.load(std::memory_order_relaxed);
-  do {
-    if (taken > end - T::kSerialBlock) {  // next's block was handed out: a fresh one instead
-      T::NextTag = 0;
-      return;
-    }
-  } while (!SerialsTaken.compare_exchange_weak(taken, end, std::memory_order_relaxed));
-  T::NextTag = next << T::kSerialShift | 1;
+void TObjectTagsTesting::SkipGenerations(const void* p, std::uint32_t generation) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  Word(p)->store(generation << TObjectTags::kGenerationShift | (a & TObjectTags::kAddressBit3) | TObjectTags::kGone);
 }
 
 void TObjectTagsTesting::SweepEvery(int frees) noexcept {
@@ -391,21 +451,21 @@ void TObjectTagsTesting::SweepWholeTable() noexcept {
   }
 }
 
-void TObjectTagsTesting::SweepPages(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
-  std::vector<std::atomic<TObjectTag>*> chosen(pages, pages + count);
+void TObjectTagsTesting::SweepPages(TWord* const* pages, std::size_t count) noexcept {
+  std::vector<TWord*> chosen(pages, pages + count);
   std::lock_guard lock(SweepLock);
-  TObjectTags::GiveBack(chosen.data(), chosen.size(), pages, count);
+  TObjectTags::GiveBack(chosen.data(), nullptr, chosen.size());
 }
 
 namespace {
 std::unique_lock<std::mutex> TestSweepLock;
-std::vector<std::atomic<TObjectTag>*> TestSweepPages;
+std::vector<TWord*> TestSweepPages;
 }  // namespace
 
-std::size_t TObjectTagsTesting::SweepBegins(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept {
+std::size_t TObjectTagsTesting::SweepBegins(TWord* const* pages, std::size_t count) noexcept {
   TestSweepLock = std::unique_lock(SweepLock);
   TestSweepPages.assign(pages, pages + count);
-  TestSweepPages.resize(TObjectTags::SweepBegins(TestSweepPages.data(), count));
+  TestSweepPages.resize(TObjectTags::SweepBegins(TestSweepPages.data(), nullptr, count));
   return TestSweepPages.size();
 }
 
@@ -414,12 +474,17 @@ void TObjectTagsTesting::SweepEnds() noexcept {
   TestSweepLock.unlock();
 }
 
-std::atomic<TObjectTag>* TObjectTagsTesting::Word(const void* p) noexcept {
+TWord* TObjectTagsTesting::Word(const void* p) noexcept {
   return &ObjectTags.Leaf(p)->Words[TObjectTags::Granule(reinterpret_cast<std::uintptr_t>(p))];
 }
 
-std::atomic<TObjectTag>* TObjectTagsTesting::PageOf(const std::atomic<TObjectTag>* w) noexcept {
-  return reinterpret_cast<std::atomic<TObjectTag>*>(reinterpret_cast<std::uintptr_t>(w) & ~(PageBytes - 1));
+TWord* TObjectTagsTesting::PageOf(const TWord* w) noexcept {
+  return reinterpret_cast<TWord*>(reinterpret_cast<std::uintptr_t>(w) & ~(kWordPageBytes - 1));
+}
+
+std::uint32_t TObjectTagsTesting::BaseOf(const TWord* page) noexcept {
+  const TPagePlace place = PlaceOf(page);
+  return place.Leaf ? place.Leaf->Bases[place.Page].load() : 0;
 }
 
 void TObjectTagsTesting::AtSweepWindows(TWindowHook hook) noexcept { WindowHook = hook; }

@@ -109,86 +109,124 @@ TMethod VarToMethod(const Variant& v);
 
 // An object's identity beside its address. Lists keep plain pointers, and a slot may still hold an
 // object freed since (by a script, by native code, by its owner) after another object has taken its
-// address. Each object takes a tag when it is made, a serial number no object of the program's life
-// took before; a slot keeps the tag of what it stored beside the pointer, and TaggedObject answers
-// the object only while the object at that address still bears the tag: a freed object reads nil,
-// and so does whatever took its address since. Decided by the address alone, what p points at is
-// never read.
-//
-// The serials are 60 bits: a thread takes them from a shared count a block at a time, so no run
-// comes near the end (a billion objects a second would take 36 years).
+// address. Each object takes a tag when it is made, one no object at that address took before; a
+// slot keeps the tag of what it stored beside the pointer, and TaggedObject answers the object only
+// while the object at that address still bears the tag: a freed object reads nil, and so does
+// whatever took its address since. Decided by the address alone, what p points at is never read.
 using TObjectTag = std::uint64_t;
 
-// The tags by address: a word for every 16 bytes of the address space where objects live, in
-// leaves of 64 MB of addresses made on first use (reserved, not committed: only the pages objects
+// The tags by address: a 32-bit word for every 16 bytes of the address space where objects live,
+// in leaves of 64 MB of addresses made on first use (reserved, not committed: only the pages objects
 // touch become resident). The low 2^47 bytes (all of user space on x86-64) are found through one
 // table; higher addresses (48- and 57-bit layouts) through a table of such tables made on first
 // use, one step more. Live objects start at least 16 bytes apart (an object is two words, one
 // inside another starts after its host's two), so a word belongs to one live object at a time.
-// Its bits: 0 the object lives; 3 the address's bit 3 (objects are 8-byte aligned: a pointer into
-// the middle of one is no object); 4 and up its serial. Free clears bit 0 and leaves the rest, so
-// a search by identity still finds the slots of an object being freed; when the object is gone the
-// word holds only a mark of its death (kDied), which the next sweep to read it clears.
+// Its bits: 0 the object lives (set again at its death: a death is one or); 1 it is gone (its
+// destructor ran); 3 the address's bit 3 (objects are 8-byte aligned: a pointer into the middle of
+// one is no object); 4 and up the generation of those 16 bytes: each birth there takes the next
+// one, so a tag (the word while its object lives) never repeats at an address. Free clears bit 0
+// and leaves the rest, so a search by identity still finds the slots of an object being freed; the
+// generation stays after a death, for the next birth.
+//
+// Generations run to 2^28 - 1 at 16 bytes (five seconds of one thread making and freeing an object
+// at one address, over and over). At the top the 16 bytes go on in a side table of 60-bit serials
+// taken from a count the whole process shares (a tag above 2^32, so above every word's): slower,
+// and as unrepeatable; a billion objects a second would take 36 years to reach its end.
 //
 // Pages of words that hold no object any more are given back to the system by a sweep, now and
 // then (after a thread's every 65,536 Frees), that reads the words themselves: nothing is counted
 // per object. An empty page goes back once the memory it tells of has gone back too (no page of it
 // resident, or none mapped), or once no object has lived in it between two sweeps' readings (its
-// deaths' marks cleared by the first, none new by the second): a heap that empties and fills again
-// keeps its words, as it keeps its own pages, instead of faulting them in afresh after every sweep.
-// Each sweep reads a bounded share of the table and the next goes on from there, so what one costs
-// does not grow with the memory objects ever took, and a page is read again only after more Frees
-// than it has words. A birth writes its word and then checks that no sweep began since its thread
-// last looked (a sweeps' epoch); a sweep, before it gives a page back or clears marks, makes every
-// thread pass a memory barrier (membarrier), so either it sees the new word and keeps it, or the
-// birth sees the epoch move and writes its word again once the sweep is done. So making an object
-// is a few stores and loads, freeing it two stores, no atomic read-modify-write and no lock (one
-// object at a time owns a word; the allocator orders the hand-over of its address between
+// words the same at both: a birth raises a generation, and nothing lowers one): a heap that empties
+// and fills again keeps its words, as it keeps its own pages, instead of faulting them in afresh.
+// A page given back keeps, beside it, the highest generation it held (its base, raised before its
+// words go): a birth in a word that reads 0 takes the base's next one, so a generation at 16 bytes
+// only ever rises. A page whose generations passed 2^27 is never given back (its base would leave
+// its words little room before the side table). Each sweep reads a bounded share of the table and
+// the next goes on from there, so what one costs does not grow with the memory objects ever took,
+// and a page is read again only after more Frees than it has words. The first birth in a run of 16
+// pages of words takes the run's pages at once (one call where each page would be a fault).
+// A birth writes its word and then checks that no sweep began since its thread last looked (a
+// sweeps' epoch); a sweep, before it gives a page back, makes every thread pass a memory barrier
+// (membarrier), so either it sees the new word and keeps the page, or the birth sees the epoch move
+// and, once the sweep is done, writes its word again (the generation it took from what its word
+// held, which the base the sweep left does not pass: still new there). So making an object is a
+// few loads and stores, freeing it two read-and-stores, no atomic read-modify-write and no lock
+// (one object at a time owns a word; the allocator orders the hand-over of its address between
 // threads). The reading is inline: every list store reads a tag.
 class TObjectTags {
  public:
+  using TWord = std::atomic<std::uint32_t>;
   static constexpr int kGranuleBits = 4;
   static constexpr int kLeafBits = 22;                 // granules in a leaf
   static constexpr int kDirectBits = 47;               // addresses one table covers
-  static constexpr int kSerialShift = 4;               // a tag's serial starts at this bit
-  static constexpr TObjectTag kSerialBlock = TObjectTag(1) << 16;  // serials a thread takes at a time
-  static constexpr TObjectTag kSerialsInBlock = (kSerialBlock - 1) << kSerialShift;
+  static constexpr int kGenerationShift = 4;           // a word's generation starts at this bit
+  static constexpr std::uint32_t kLive = 1, kGone = 2, kAddressBit3 = 8;
+  // The generation that says the 16 bytes went on in the side table.
+  static constexpr std::uint32_t kSideGeneration = (std::uint32_t(1) << 28) - 1;
+  static constexpr std::uint32_t kSideWord = kSideGeneration << kGenerationShift;
+  static constexpr std::uint32_t kFirstWord = std::uint32_t(1) << kGenerationShift;  // generation 1
+  // A page with a generation this high is never given back.
+  static constexpr std::uint32_t kKeptGeneration = std::uint32_t(1) << 27;
   static constexpr std::size_t kLeafGranules = std::size_t(1) << kLeafBits;
+  static constexpr std::size_t kBaseGranules = 1024;  // the words of a page (4 KB) share a base
+  static constexpr std::size_t kTakenGranules = 16 * kBaseGranules;  // 64 KB of words taken at once
   static constexpr std::size_t kTableLeaves = std::size_t(1) << (kDirectBits - kGranuleBits - kLeafBits);
-  static constexpr TObjectTag kDied = 2;  // a word's mark of a death since a sweep last read it
+  // The serials of the side table: 60 bits, taken a block at a time by each thread; the first is
+  // 2^28, so a side tag (serial << 4) is above every word.
+  static constexpr int kSerialShift = 4;
+  static constexpr TObjectTag kSerialBlock = TObjectTag(1) << 16;
+  static constexpr TObjectTag kSerialsInBlock = (kSerialBlock - 1) << kSerialShift;
+  static constexpr TObjectTag kFirstSerial = TObjectTag(1) << 28;
 
   struct TLeaf {
-    std::atomic<TObjectTag> Words[kLeafGranules];
+    TWord Words[kLeafGranules];
+    // Each page's base (never given back: 16 KB a leaf), and what the sweeps last read there.
+    std::atomic<std::uint32_t> Bases[kLeafGranules / kBaseGranules];
+    std::uint64_t Readings[kLeafGranules / kBaseGranules];
+    // The runs of words whose pages were taken at once, at their first birth (one bit a run).
+    std::atomic<std::uint64_t> Taken[kLeafGranules / kTakenGranules / 64];
   };
   using TTable = TLeaf* [kTableLeaves];
 
   // The tag of the object living at p; 0 when none does.
   TObjectTag Of(const void* p) const noexcept {
-    const TObjectTag w = WordAt(p);
-    return w & 1 ? w : 0;
+    const std::uint32_t w = WordAt(p);
+    // One test for three: p is 8-byte aligned (a word's bits 1 and 2 are clear while it lives), its
+    // bit 3 is the word's, and the word's object lives.
+    if (((w ^ reinterpret_cast<std::uintptr_t>(p)) & 15) != kLive) return 0;
+    if (w >= kSideWord) [[unlikely]] return SideTag(p, w);
+    return w;
   }
   // The tag of the object at p while it lives or is being freed (its destructor may still take it
   // out of lists); 0 when none is.
   TObjectTag LiveOrFreeing(const void* p) const noexcept {
-    const TObjectTag w = WordAt(p);
-    return w > kDied ? w | 1 : 0;
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    const std::uint32_t w = WordAt(p);
+    if ((a & 7) || ((w ^ a) & (kAddressBit3 | kGone)) || !w) return 0;
+    if (w >= kSideWord) [[unlikely]] return SideTag(p, w | kLive);
+    return w | kLive;
   }
 
   // The steps of a life at p, each written here once: TObject's constructor, Free and destructor
   // take them (and the tests, also at addresses no object can take here). In line on the direct
-  // table's straight path; the rare roads (a new leaf, an address above the direct table, a sweep
-  // met, a new block of serials) are calls off it.
+  // table's straight path; the rare roads (a new leaf, an address above the direct table, a word of
+  // a new page or one given back, a sweep met, the top of the generations) are calls off it.
   //
-  // Birth: p takes a tag no object took before, and answers to it from here on.
+  // Birth: p takes a tag no object at p took before, and answers to it from here on.
   [[gnu::always_inline]] TObjectTag Born(const void* p) noexcept {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    const TObjectTag next = NextTag;
-    if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves && next & kSerialsInBlock) [[likely]] {
+    if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves) [[likely]] {
       if (TLeaf* leaf = LeafSlot(FTable, i).load(std::memory_order_acquire)) [[likely]] {
-        NextTag = next + (TObjectTag(1) << kSerialShift);
-        const TObjectTag tag = next | (a & 8);
-        WriteBorn(leaf->Words[Granule(a)], tag);
-        return tag;
+        TWord& word = leaf->Words[Granule(a)];
+        const std::uint32_t w = word.load(std::memory_order_relaxed);
+        // A generation of 1 up to two below the side table's: the next one, here (a word of a new
+        // page, or of one given back, reads 0: off the path).
+        if (w - kFirstWord < kSideWord - 2 * kFirstWord) [[likely]] {
+          const std::uint32_t tag = (w | 15) + 1 + kLive + std::uint32_t(a & kAddressBit3);
+          WriteBorn(word, tag);
+          return tag;
+        }
       }
     }
     return BornOffTheStraightPath(p);
@@ -196,47 +234,51 @@ class TObjectTags {
   // Free begins: p reads as no object from here on, yet a search by identity still finds its slots.
   // Returns the tag it took away (0 when p was not living).
   [[gnu::always_inline]] TObjectTag FreeBegins(const void* p) noexcept {
-    std::atomic<TObjectTag>& w = MadeWord(reinterpret_cast<std::uintptr_t>(p));
-    const TObjectTag tag = w.load(std::memory_order_relaxed);
-    w.store(tag & ~TObjectTag(1), std::memory_order_relaxed);
-    return tag & 1 ? tag : 0;
+    TWord& word = MadeWord(reinterpret_cast<std::uintptr_t>(p));
+    const std::uint32_t w = word.load(std::memory_order_relaxed);
+    word.store(w & ~kLive, std::memory_order_relaxed);
+    if ((w & (kLive | kGone)) != kLive) return 0;
+    if (w >= kSideWord) [[unlikely]] return SideTag(p, w);
+    return w;
   }
   // Free refused (BeforeDestruction raised): p lives again, with the tag it had.
   void FreeRefused(const void* p) noexcept;
-  // Death: p's word holds only the mark of a death; no search finds it any more.
+  // Death: p's word says gone (its generation kept for the next birth); no search finds it any more.
   [[gnu::always_inline]] void Died(const void* p) noexcept {
-    MadeWord(reinterpret_cast<std::uintptr_t>(p)).store(kDied, std::memory_order_relaxed);
+    TWord& word = MadeWord(reinterpret_cast<std::uintptr_t>(p));
+    word.store(word.load(std::memory_order_relaxed) | kLive | kGone, std::memory_order_relaxed);
   }
 
  private:
   friend struct TObjectTagsTesting;
   friend class TObject;
   [[gnu::noinline]] TObjectTag BornOffTheStraightPath(const void* p) noexcept;
+  // The tag of a word whose 16 bytes went on in the side table (no side effects: a pure reading).
+  [[gnu::pure, gnu::noinline]] static TObjectTag SideTag(const void* p, std::uint32_t w) noexcept;
   // Gives back a share of the pages of words no object uses; one sweep at a time (a second caller
   // returns).
   void Sweep() noexcept;
   static void SweepDue() noexcept;  // this thread's Frees bring a sweep
 
-  // The word at p with its address bit matched (0 when it does not match or there is none).
-  TObjectTag WordAt(const void* p) const noexcept {
+  // The word that tells of p's 16 bytes (0 when there is none); its bits 0-3 are for the caller to
+  // match against p's.
+  std::uint32_t WordAt(const void* p) const noexcept {
     const auto a = reinterpret_cast<std::uintptr_t>(p);
-    if (a & 7) return 0;
     const TLeaf* leaf;
     if (const std::uintptr_t i = LeafIndex(a); i < kTableLeaves) [[likely]]
       leaf = LeafSlot(FTable, i).load(std::memory_order_acquire);
     else
       leaf = HighLeaf(a);
     if (!leaf) return 0;
-    const TObjectTag w = leaf->Words[Granule(a)].load(std::memory_order_relaxed);
-    return (w ^ a) & 8 ? 0 : w;
+    return leaf->Words[Granule(a)].load(std::memory_order_relaxed);
   }
   // The word of an address that took a tag (its leaf was made at that birth), for the writers.
-  [[gnu::always_inline]] std::atomic<TObjectTag>& MadeWord(std::uintptr_t a) noexcept {
+  [[gnu::always_inline]] TWord& MadeWord(std::uintptr_t a) noexcept {
     const std::uintptr_t i = LeafIndex(a);
     if (i >= kTableLeaves) [[unlikely]] return HighWord(a);
     return LeafSlot(FTable, i).load(std::memory_order_relaxed)->Words[Granule(a)];
   }
-  static std::atomic<TObjectTag>& HighWord(std::uintptr_t a) noexcept;
+  static TWord& HighWord(std::uintptr_t a) noexcept;
   // The leaf's index in the direct table (kTableLeaves and above: the address is above it).
   static constexpr std::uintptr_t LeafIndex(std::uintptr_t a) noexcept { return a >> (kGranuleBits + kLeafBits); }
   static constexpr std::size_t Granule(std::uintptr_t a) noexcept { return (a >> kGranuleBits) & (kLeafGranules - 1); }
@@ -248,31 +290,38 @@ class TObjectTags {
   const TLeaf* HighLeaf(std::uintptr_t a) const noexcept;
   TLeaf* Leaf(const void* p) noexcept;  // made on first use
   TLeaf* MakeLeaf(std::uintptr_t a) noexcept;
-  // The serials: each thread takes a block of them (aligned to its size) from a shared count and
-  // keeps its next tag ready (the serial shifted, "lives" set); the slow road hands out the first
-  // serial of a block, as it takes the block.
+  // The side table's serials: each thread takes a block of them (aligned to its size) from a shared
+  // count and keeps its next tag ready (the serial shifted, "lives" set); the slow road hands out
+  // the first serial of a block, as it takes the block.
   static inline constinit thread_local TObjectTag NextTag = 0;
   // The sweeps' epoch (odd while a sweep gives pages back), and the last even one this thread saw
-  // (read before any word it wrote since). A birth writes its word and then reads the epoch, with no
-  // fence of its own: the sweep's membarrier is the fence for both sides. The same epoch: no sweep
-  // began since this thread last looked, so any sweep to come sees the word. Another: a sweep may
-  // have given the word's page back under it, and the word is written again once the sweep is done.
+  // (read before any word it read or wrote since). A birth writes its word and then reads the epoch,
+  // with no fence of its own: the sweep's membarrier is the fence for both sides. The same epoch: no
+  // sweep began since this thread last looked, so any sweep to come sees the word. Another: a sweep
+  // may have given the word's page back under it, and the word is written again once the sweep is
+  // done.
   alignas(64) static inline constinit std::atomic<std::uint64_t> SweepEpoch{0};
   static inline constinit thread_local std::uint64_t SeenEpoch = 0;
-  static void WriteAfterSweep(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept;
+  static void WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept;
   static TObjectTag TakeSerials() noexcept;
   static TObjectTag NextSerialTag() noexcept;
-  // Giving pages back, in two halves with the epoch odd between them: the first fences every thread,
-  // keeps those of the pages (found empty) that are still empty then and clears the marks of deaths
-  // in the pages marked; the second gives the pages kept back and ends the epoch. The caller holds
-  // the sweeps' lock.
-  static std::size_t SweepBegins(std::atomic<TObjectTag>** pages, std::size_t count,
-                                 std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
-  static void SweepEnds(std::atomic<TObjectTag>* const* pages, std::size_t count) noexcept;
-  static void GiveBack(std::atomic<TObjectTag>** pages, std::size_t count,
-                       std::atomic<TObjectTag>* const* marked = nullptr, std::size_t markedCount = 0) noexcept;
+  // The word a birth in a word that reads w takes: the next generation, or the base's next one
+  // where w holds none.
+  static std::uint32_t NextWord(TLeaf& leaf, std::size_t granule, std::uint32_t w, std::uintptr_t a) noexcept;
+  static std::uint32_t SideWord(std::uintptr_t a) noexcept;
+  // A word that reads 0 (a new page's, or one given back), as the generation the next birth goes
+  // on from: its page's base. The first birth in a run of pages takes the whole run's memory at
+  // once (one call, where a page at a time would be a fault each).
+  static std::uint32_t FreshWord(TLeaf& leaf, std::size_t granule) noexcept;
+  // Giving pages back, in two halves with the epoch odd between them: the first fences every thread
+  // and keeps those of the pages (found holding no object, with the words' sums given) that still
+  // hold none and whose words have not changed since; the second raises the pages' bases, gives
+  // them back and ends the epoch. The caller holds the sweeps' lock.
+  static std::size_t SweepBegins(TWord** pages, const std::uint64_t* sums, std::size_t count) noexcept;
+  static void SweepEnds(TWord* const* pages, std::size_t count) noexcept;
+  static void GiveBack(TWord** pages, const std::uint64_t* sums, std::size_t count) noexcept;
   // A new object's word: written, then written again if a sweep began since this thread looked.
-  [[gnu::always_inline]] static void WriteBorn(std::atomic<TObjectTag>& w, TObjectTag tag) noexcept {
+  [[gnu::always_inline]] static void WriteBorn(TWord& w, std::uint32_t tag) noexcept {
     w.store(tag, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (SweepEpoch.load(std::memory_order_relaxed) != SeenEpoch) [[unlikely]] WriteAfterSweep(w, tag);

@@ -148,7 +148,7 @@ TBare* NewAt(void* at) {
   return New<TBare>();
 }
 
-using TWord = std::atomic<TObjectTag>;
+using TWord = TObjectTagsTesting::TWord;
 
 // Blocks of 64 bytes in memory of the test's own (mapped for it, so it can be given back), aligned
 // to a page of tag words.
@@ -175,7 +175,7 @@ struct TArena {
     for (std::size_t i = 0; i < Blocks; i += BlocksPerWordPage()) pages.push_back(TObjectTagsTesting::Word(At(i)));
     return pages;
   }
-  static std::size_t BlocksPerWordPage() { return std::size_t(sysconf(_SC_PAGESIZE)) / sizeof(TObjectTag) * 16 / kBlock; }
+  static std::size_t BlocksPerWordPage() { return std::size_t(sysconf(_SC_PAGESIZE)) / sizeof(TWord) * 16 / kBlock; }
 };
 
 // Which of pages are resident.
@@ -222,7 +222,7 @@ TEST(ObjectTag, AnObjectInEitherHalfOfItsSixteenBytes) {
 // tag; a freed one, and the object after it at its address, never answer to its tag.
 TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
   constexpr int kThreads = 4;
-  TArena arena(1 << 16);  // 4 MB of addresses: 256K words, 512 pages of them
+  TArena arena(1 << 16);  // 4 MB of addresses: 256K words, 256 pages of them
   const std::vector<TWord*> pages = arena.WordPages();
   std::atomic<int> making{kThreads};
   std::thread sweeper([&] {
@@ -278,7 +278,7 @@ TEST(ObjectTag, ThreadsRacingOnOneAddressRange) {
 // objects, whose words then need no fault). A page a live object uses stays whatever a sweep is
 // asked.
 TEST(ObjectTag, PagesOfTagsGoBackOnceTheyStayEmptyOrTheirMemoryGoes) {
-  TArena arena(1 << 17);  // 8 MB of addresses: 4 MB of tag words, 1024 pages of them
+  TArena arena(1 << 17);  // 8 MB of addresses: 2 MB of tag words, 512 pages of them
   std::vector<TBare*> made;
   for (std::size_t i = 0; i < arena.Blocks; ++i) made.push_back(NewAt(arena.At(i)));
   const std::vector<TWord*> pages = arena.WordPages();
@@ -345,105 +345,133 @@ TEST(ObjectTag, AForkDuringSweepsMakesObjects) {
   EXPECT_EQ(failed, 0);
 }
 
-// A birth that meets a sweep, on New's own road, with the test's sweeps put exactly in its windows:
-// the sweep ran between the birth's store and its epoch load and did not see the store (it gave the
-// word's page back under it); and a second sweep began after the birth waited for the first to end
-// and gave the page back after the birth wrote its word again. The object keeps its tag all the
-// same: a birth writes its word until no sweep began since it did.
+// A birth that meets a sweep, with the test's sweeps put exactly in its windows (its word was given
+// back, so it reads 0 and the birth takes the road off the straight path): on New's own road, the
+// sweep ran between the birth's store and its epoch load and did not see the store (it gave the
+// word's page back under it), and a second sweep began after the birth waited for the first to end
+// and gave the page back after the birth wrote its word again; at an address above the direct
+// table (taken by address), the sweep ran between the birth's reading of its word and its store. The object keeps its tag all the same (a birth writes its
+// word until no sweep began since it did), and the tag is none that an object at its address had
+// before the page went back.
 using TWindow = TObjectTagsTesting::TWindow;
+enum class TSweepsAt { Stored, StoredThenAgain, ReadOffTheStraightPath };
 struct TWindowSweeps {
   static inline TWord* Word = nullptr;  // the word of the birth the sweeps are put in
   static inline std::vector<TWindow> Seen;
-  static inline bool SecondSweep = false;
+  static inline TSweepsAt Where = TSweepsAt::Stored;
   static inline std::size_t SecondFound = 0;
   static void At(TWindow where, TWord& word) {
     if (&word != Word) return;
     Seen.push_back(where);
     TWord* page = TObjectTagsTesting::PageOf(&word);
     const bool first = std::count(Seen.begin(), Seen.end(), where) == 1;
-    if (where == TWindow::StoredThenSawTheEpochMove) {
+    if (Where == TSweepsAt::ReadOffTheStraightPath) {
+      if (where == TWindow::ReadNotStored) TObjectTagsTesting::SweepPages(&page, 1);
+    } else if (where == TWindow::StoredThenSawTheEpochMove) {
       word.store(0);  // the store the sweep did not see
       TObjectTagsTesting::SweepPages(&page, 1);
-    } else if (SecondSweep && first && where == TWindow::WaitedNotStored) {
+    } else if (Where == TSweepsAt::StoredThenAgain && first && where == TWindow::WaitedNotStored) {
       SecondFound = TObjectTagsTesting::SweepBegins(&page, 1);
-    } else if (SecondSweep && first && where == TWindow::StoredNotChecked) {
+    } else if (Where == TSweepsAt::StoredThenAgain && first && where == TWindow::StoredNotChecked) {
       TObjectTagsTesting::SweepEnds();
     }
   }
 };
 
 TEST(ObjectTag, ABirthKeepsItsTagWhenASweepFallsInItsWindows) {
-  for (const bool second : {false, true}) {
-    SCOPED_TRACE(second);
+  for (const TSweepsAt where : {TSweepsAt::Stored, TSweepsAt::StoredThenAgain, TSweepsAt::ReadOffTheStraightPath}) {
+    SCOPED_TRACE(int(where));
+    const bool high = where == TSweepsAt::ReadOffTheStraightPath;
     TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
-    TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
-    // Marks of deaths at these addresses before the arena was mapped there (they would keep the
-    // page from the sweeps below) cleared by a sweep's reading.
-    TObjectTagsTesting::SweepWholeTable();
-    // A sweep this thread has not seen yet: its next birth meets it.
+    void* at = high ? reinterpret_cast<void*>((std::uintptr_t(1) << 50) + 4096 + 16) : arena.At(1);
+    TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(at));
+    auto born = [&] { return high ? reinterpret_cast<void*>(ObjectTags.Born(at) ? at : nullptr) : static_cast<void*>(NewAt(at)); };
+    auto free = [&](void* o) {
+      if (high) {
+        ObjectTags.FreeBegins(o);
+        ObjectTags.Died(o);
+      } else {
+        static_cast<TBare*>(o)->Free();
+      }
+    };
+    // Objects at the birth's address before, their page given back after them: the birth meets a
+    // sweep this thread has not seen yet.
+    std::vector<TObjectSlot> before;
+    for (int i = 0; i < 3; ++i) {
+      void* o = born();
+      before.push_back(TObjectSlot::Of(o));
+      free(o);
+    }
     TObjectTagsTesting::SweepPages(&page, 1);
-    TWindowSweeps::Word = TObjectTagsTesting::Word(arena.At(1));
+    ASSERT_EQ(Resident({page}), std::vector<bool>{false});
+    TWindowSweeps::Word = TObjectTagsTesting::Word(at);
     TWindowSweeps::Seen.clear();
-    TWindowSweeps::SecondSweep = second;
+    TWindowSweeps::Where = where;
     TWindowSweeps::SecondFound = 0;
     TObjectTagsTesting::AtSweepWindows(&TWindowSweeps::At);
-    TBare* o = NewAt(arena.At(1));
+    void* o = born();
     TObjectTagsTesting::AtSweepWindows(nullptr);
     using W = TWindow;
     std::vector<W> windows{W::StoredThenSawTheEpochMove, W::WaitedNotStored, W::StoredNotChecked};
-    if (second) windows.insert(windows.end(), {W::WaitedNotStored, W::StoredNotChecked});
+    if (where == TSweepsAt::StoredThenAgain) windows.insert(windows.end(), {W::WaitedNotStored, W::StoredNotChecked});
+    windows.insert(windows.begin(), W::ReadNotStored);  // a word given back reads 0: off the straight path
     EXPECT_EQ(TWindowSweeps::Seen, windows);
-    EXPECT_EQ(TWindowSweeps::SecondFound, second ? 1u : 0u) << "the second sweep did not find the page empty";
+    EXPECT_EQ(TWindowSweeps::SecondFound, where == TSweepsAt::StoredThenAgain ? 1u : 0u)
+        << "the second sweep did not find the page empty";
     const TObjectTag tag = ObjectTag(o);
     EXPECT_NE(tag, 0u);
     EXPECT_EQ(Resident({page}), std::vector<bool>{true});
+    for (const TObjectSlot& slot : before) {
+      EXPECT_NE(slot.Tag, tag);
+      EXPECT_EQ(slot.Held(), nullptr);
+    }
     const TObjectSlot slot = TObjectSlot::Of(o);
-    o->Free();
+    free(o);
     EXPECT_EQ(slot.Held(), nullptr);
     EXPECT_EQ(ObjectTag(o), 0u);
-    TBare* next = NewAt(arena.At(1));  // no sweep since: the straight road
+    void* next = born();  // no sweep since: the straight road (below the high table)
     EXPECT_NE(ObjectTag(next), tag);
-    next->Free();
+    free(next);
   }
 }
 
-// A birth on another thread lands in a word whose death's mark a sweep has read and not yet
-// cleared: the clearing does not take the new object's tag away (the birth finds the sweep begun
-// and writes its word again once the sweep is done).
-struct TMarkWindow {
-  static inline TWord* Word = nullptr;
-  static inline void* At = nullptr;
-  static inline TBare* Born = nullptr;
-  static inline std::thread Birth;
-  static inline int Hits = 0;
-  static void In(TWindow where, TWord& word) {
-    if (where != TWindow::MarkReadNotCleared || &word != Word || Hits++) return;
-    Birth = std::thread([] { Born = NewAt(At); });
-    // Until the birth's store shows (the birth itself may wait for this sweep to end).
-    while (word.load() == TObjectTags::kDied) std::this_thread::yield();
-  }
-};
-
-TEST(ObjectTag, ABirthWhereASweepIsClearingAMarkKeepsItsTag) {
-  TArena arena(TArena::BlocksPerWordPage());  // one page of words of its own
+// A page of words given back keeps the highest generation it held: objects made again at its
+// addresses take tags none of the objects there before took, whichever address had the most
+// births, and so do addresses where no object lived before. A page whose generations are near the
+// top of a word's is never given back.
+TEST(ObjectTag, APageGivenBackKeepsItsAddressesTagsNew) {
+  TArena arena(TArena::BlocksPerWordPage());
   TWord* page = TObjectTagsTesting::PageOf(TObjectTagsTesting::Word(arena.At(0)));
-  NewAt(arena.At(1))->Free();  // its death's mark
-  TMarkWindow::Word = TObjectTagsTesting::Word(arena.At(1));
-  ASSERT_EQ(TMarkWindow::Word->load(), TObjectTags::kDied);
-  TMarkWindow::At = arena.At(1);
-  TMarkWindow::Born = nullptr;
-  TMarkWindow::Hits = 0;
-  TObjectTagsTesting::AtSweepWindows(&TMarkWindow::In);
   TObjectTagsTesting::SweepPages(&page, 1);
-  TObjectTagsTesting::AtSweepWindows(nullptr);
-  ASSERT_TRUE(TMarkWindow::Birth.joinable()) << "the sweep did not read the mark";
-  TMarkWindow::Birth.join();
-  EXPECT_EQ(TMarkWindow::Hits, 1);
-  ASSERT_NE(TMarkWindow::Born, nullptr);
-  const TObjectTag tag = ObjectTag(TMarkWindow::Born);
-  EXPECT_NE(tag, 0u);
-  EXPECT_EQ(TObjectSlot::Of(TMarkWindow::Born).Held(), TMarkWindow::Born);
-  TMarkWindow::Born->Free();
+  // Address k has k + 1 objects, some in the other half of their 16 bytes; the last address none.
+  const std::size_t addresses = 6;
+  auto address = [&](std::size_t k) { return arena.At(k) + (k % 2 ? 8 : 0); };
+  std::vector<std::vector<TObjectSlot>> before(addresses);
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k + 1 < addresses; ++k)
+      for (std::size_t i = 0; i <= k; ++i) {
+        TBare* o = NewAt(address(k));
+        before[k].push_back(TObjectSlot::Of(o));
+        o->Free();
+      }
+    TObjectTagsTesting::SweepPages(&page, 1);
+    ASSERT_EQ(Resident({page}), std::vector<bool>{false}) << round;
+    for (std::size_t k = 0; k < addresses; ++k) {
+      TBare* o = NewAt(address(k));
+      const TObjectTag tag = ObjectTag(o);
+      EXPECT_NE(tag, 0u);
+      for (const TObjectSlot& slot : before[k]) {
+        EXPECT_NE(slot.Tag, tag) << "round " << round << " address " << k;
+        EXPECT_EQ(slot.Held(), nullptr);
+      }
+      before[k].push_back(TObjectSlot::Of(o));
+      o->Free();
+    }
+  }
+  TObjectTagsTesting::SkipGenerations(arena.At(addresses), TObjectTags::kKeptGeneration);
+  TObjectTagsTesting::SweepPages(&page, 1);
+  EXPECT_EQ(Resident({page}), std::vector<bool>{true}) << "a page near the top of its generations was given back";
+  EXPECT_LE(TObjectTagsTesting::BaseOf(page), TObjectTags::kKeptGeneration);
 }
 
 // Addresses above the direct table (a 48-bit layout puts the stack and mmap areas near 2^48, a
@@ -496,46 +524,48 @@ TEST(ObjectTag, AddressesAboveTheDirectTable) {
   EXPECT_EQ(Resident(pages), std::vector<bool>(pages.size(), false)) << "a high leaf's empty page was kept";
 }
 
-// A tag is never taken again: the serials run past the ends of the counts a 30- or 32-bit word
-// would hold, and past this thread's block into the next, at one address, and every object made
-// there has a tag of its own; a slot of each reads nil once the next is made.
+// A tag is never taken again: at one address the generations run to the top of a word's, and on in
+// the side table's serials, and every object made there has a tag of its own; a slot of each reads
+// nil once the next is made.
 TEST(ObjectTag, TagsAtOneAddressNeverRepeat) {
   TSpareFreed spare;
-  for (const TObjectTag end : {TObjectTag(1) << 30, TObjectTag(1) << 32}) {
-    SCOPED_TRACE(end);
-    std::set<TObjectTag> seen;
-    TList slots;
-    TReusedList* o = New<TReusedList>();
-    void* at = o;
-    slots.Add(o);
-    seen.insert(ObjectTag(o));
-    o->Free();
-    TObjectTagsTesting::SkipSerials(end - 3);  // this thread's block ends at the old end
-    for (int i = 0; i < 8; ++i) {
-      o = New<TReusedList>();
-      ASSERT_EQ(static_cast<void*>(o), at);
-      EXPECT_TRUE(seen.insert(ObjectTag(o)).second) << "tag " << ObjectTag(o) << " again";
-      for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
-      slots.Add(o);
-      o->Free();
-    }
-    EXPECT_EQ(seen.size(), 9u);
-    EXPECT_GE(*seen.rbegin() >> TObjectTags::kSerialShift, end);
-  }
-  // Threads take blocks of serials of their own: objects made at one address by new threads, one
-  // after another (each the first of its thread's block), are told apart too.
+  std::set<TObjectTag> seen;
   TList slots;
+  TReusedList* o = New<TReusedList>();
+  void* at = o;
+  slots.Add(o);
+  seen.insert(ObjectTag(o));
+  o->Free();
+  TObjectTagsTesting::SkipGenerations(at, TObjectTags::kSideGeneration - 4);
+  for (int i = 0; i < 8; ++i) {
+    o = New<TReusedList>();
+    ASSERT_EQ(static_cast<void*>(o), at);
+    EXPECT_TRUE(seen.insert(ObjectTag(o)).second) << "tag " << ObjectTag(o) << " again";
+    EXPECT_EQ(TObjectSlot::Of(o).Held(), o);
+    for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
+    slots.Add(o);
+    o->Free();
+  }
+  EXPECT_EQ(seen.size(), 9u);
+  EXPECT_GT(*seen.rbegin(), TObjectTag(0xFFFFFFFF)) << "the side table's tags are above every word's";
+  // Threads take blocks of serials of their own: objects made at that address by new threads, one
+  // after another (each the first of its thread's block), are told apart too.
   std::set<TObjectTag> tags;
   for (int t = 0; t < 3; ++t)
     std::thread([&] {
       TReusedList* o = New<TReusedList>();
+      if (static_cast<void*>(o) != at) {
+        o->Free();
+        return;
+      }
       for (int k = 0; k < slots.Count(); ++k) EXPECT_EQ(slots.HeldObject(k), nullptr) << k;
       slots.Add(o);
       tags.insert(ObjectTag(o));
+      EXPECT_EQ(TObjectSlot::Of(o).Held(), o);
       o->Free();
     }).join();
-  EXPECT_EQ(tags.size(), 3u);
   EXPECT_EQ(tags.count(0), 0u);
+  for (const TObjectTag tag : tags) EXPECT_TRUE(seen.insert(tag).second) << "tag " << tag << " again";
 }
 
 // A slot's tag moves with its pointer through every reordering, and copies carry the object only
