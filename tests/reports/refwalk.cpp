@@ -507,18 +507,14 @@ class TWalker {
     return RowColumns(row, *packed);
   }
 
-  // The columns the row computes once it is read. Its FieldVal key: the main source's field where
-  // the source stands when the row's columns are computed, after the move (at its end, on its last
-  // record); computed before the move (the engine's keys for a table bound to a level), the
-  // record's own (on a nested row, its main record's; packed, the row's first record's). A packed
-  // row's id is the sum of its records' (what a statement naming it reads).
+  // The columns the row computes once it is read. Its FieldVal key: the record the row is about (on
+  // a nested row, its main record's; packed, the row's first record's). A packed row's id is the
+  // sum of its records' (what a statement naming it reads).
   TRow RowColumns(TRow row, const TRow& first) const {
-    if (C.Packing && !EarlyKeys()) row.Cols["G"] = MainFields().Get("K");
-    else row.Cols["G"] = first.Get("G");
+    row.Cols["G"] = first.Get("G");
     if (C.Packing && row.IdSum) row.Cols["ID"] = std::to_string(*row.IdSum);
     return row;
   }
-  bool EarlyKeys() const { return S.NestedLevelTablesReadBeforeTheMove && C.BRefresh >= 0; }
 
   // The group change before a row; answers the break level (-1 for none).
   int GroupChange(const TRow& row) {
