@@ -459,7 +459,11 @@ TCase GenerateWide(std::uint32_t seed) {
       level.Max = 1 + Draw(g, 3);
       level.Action = static_cast<TMaxAction>(1 + Draw(g, 4));
     }
-    if (Draw(g, 5) == 0) level.Min = 1 + Draw(g, 3);
+    if (Draw(g, 3) == 0) level.Min = 1 + Draw(g, 4);
+    // Minimums that meet the rows MAX leaves out, and a deeper level's longer than an outer one's
+    // (several levels short at the end): drawn often, or seldom met.
+    if (level.Action == maDel && Draw(g, 2) == 0) level.Min = level.Max + 1 + Draw(g, 2);
+    if (!c.Levels.empty() && c.Levels.back().Min > 0 && Draw(g, 2) == 0) level.Min = c.Levels.back().Min + 1 + Draw(g, 2);
     c.Levels.push_back(level);
   }
   // A second nested table takes the link by id: the first one is linked then.
@@ -492,7 +496,9 @@ TCase GenerateWide(std::uint32_t seed) {
   c.FBKind = static_cast<TCalcKind>(Draw(g, 3));
   // NEWHEADBY at any level: in HTML the texts of the levels outside it stand between the tables.
   c.NewHead = Draw(g, 6) == 0 ? 1 + Draw(g, levels) : 0;
-  c.NTotal = Draw(g, 2) == 0 ? static_cast<TTotalKind>(1 + Draw(g, tkTotalKinds - 1)) : tkNone;
+  // A Count shows every row by number, MIN's blank rows and the rows left out too: drawn most.
+  const int total = Draw(g, 8);
+  c.NTotal = total < 2 ? tkNone : total < 5 ? tkCount : static_cast<TTotalKind>(1 + Draw(g, tkTotalKinds - 1));
   return c;
 }
 
@@ -537,9 +543,9 @@ std::string Script(const TCase& c) {
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
   if (c.FieldBody) s += std::string(" -CalcField FB string \"FieldVal('NAME')\"") + kinds[c.FBKind] + " -Width @.FB 60";
-  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 200 -Width @.S 2";
+  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 200 -Width @.S 4";
   static const char* const totals[] = {"", "Sum", "SumExist", "SumVisible", "Count", "CountExist"};
-  if (c.NTotal != tkNone) s += std::string(" -CalcField N integer \"1\" -Total @.N ") + totals[c.NTotal] + " -Width @.N 2";
+  if (c.NTotal != tkNone) s += std::string(" -CalcField N integer \"1\" -Total @.N ") + totals[c.NTotal] + " -Width @.N 4";
   // Packed, the row shows the sum of its records' ids.
   if (c.Packing)
     s += " -Pack A.NAME Between 1 \",\" -Pack B.V Between 1 \",\" -KeyFields " + std::string(c.PackTwoKeys ? "\"A.K,A.R\"" : "A.K") + " -Cols A.ID Show -Width A.ID 4 -Pack A.ID Sum";
