@@ -543,7 +543,7 @@ std::string Script(const TCase& c) {
        " -Hide \"@.KC,@.KD,@.KE,@.VF,@.KL,@.KG,@.KW\"";
   if (c.HasO) s += " -CalcField OT string \"FieldVal('O.T')\" AfterAll -Width @.OT 3";
   if (c.FieldBody) s += std::string(" -CalcField FB string \"FieldVal('NAME')\"") + kinds[c.FBKind] + " -Width @.FB 60";
-  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 200 -Width @.S 4";
+  s += " -CalcField S integer \"1\" -Total @.S Sum -Width A.NAME 60 -Width B.V 400 -Width @.S 4";
   static const char* const totals[] = {"", "Sum", "SumExist", "SumVisible", "Count", "CountExist"};
   if (c.NTotal != tkNone) s += std::string(" -CalcField N integer \"1\" -Total @.N ") + totals[c.NTotal] + " -Width @.N 4";
   // Packed, the row shows the sum of its records' ids.
