@@ -1,17 +1,20 @@
-// The independent model of the reference walk: what a part over a main table, a nested table and
-// tables opened apart must show and run, worked out in three steps of its own rather than by
-// stepping the engine's routines:
+// The independent model of report groups: what a part over a main table, nested tables and tables
+// opened apart must show and run, worked out in three steps of its own rather than by stepping the
+// engine's routines:
 //   1. the rows: each main record's row, then the nested rows that belong to it (the nested table
 //      as the last statement read for it left it, walked from where it stands while its rows
 //      belong to the record), with the statements each main record's row reads the nested table
 //      with (per record: every record; per level: a record whose keys begin a group of the level);
+//      packed, the records whose pack keys agree joined into one row (their nested rows with them),
+//      which shows its first records' values;
 //   2. the groups: at every row, every key of every level compared (a main key at a main row
 //      with the last main record's, a nested key at every row with the row before's), EACHROW,
 //      MAX (a new group, or the rows past the maximum hidden or left out with the inner groups
 //      begun on them; a row left out counts in no level);
 //   3. the output and the tables opened apart: per row the closing tails, the table bound to a
 //      level read for the group that begins, the heads, the table per record read for a main
-//      record, the body.
+//      record, the body; the totals by their kinds, MIN's blank rows counted (they show nothing).
+// The case's script and the tables' answers (the data the engine reads) are at the end.
 // Values are texts; nothing (std::nullopt) is an empty cell, told apart from an empty text.
 
 #include <algorithm>
