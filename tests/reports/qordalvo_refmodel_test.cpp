@@ -38,6 +38,14 @@ TRun RunEngine(const TCase& c, const std::string& format) {
   return r;
 }
 
+// What a walk of one pass says the engine must show and run in a format (its statements once per
+// pass).
+TRun Expected(const TWalk& w, const TCase& c, const std::string& format) {
+  TRun r{w.Rows, {}};
+  for (int pass = Passes(c, format); pass > 0; --pass) r.Statements.insert(r.Statements.end(), w.Statements.begin(), w.Statements.end());
+  return r;
+}
+
 bool Same(const TRun& a, const TRun& b) { return a.Rows == b.Rows && a.Statements == b.Statements; }
 
 // Where two lists part, with a few lines around: the failure message of a long report.
@@ -75,8 +83,7 @@ std::string CheckSeeds(int chunk, std::uint32_t from, std::uint32_t count, TCase
     std::string differ;
     for (const char* format : {"Text", "HTML"}) {
       const TRun got = RunEngine(c, format);
-      TRun want{w.Rows, {}};
-      for (int pass = Passes(c, format); pass > 0; --pass) want.Statements.insert(want.Statements.end(), w.Statements.begin(), w.Statements.end());
+      const TRun want = Expected(w, c, format);
       if (Same(got, want)) continue;
       differ += std::string(differ.empty() ? "" : ",") + format;
       if (failed.empty())
@@ -106,6 +113,39 @@ TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceModel, ::testing::Range(0, SeedChunks("QOR_REFMODEL_SEEDS")));
+
+// Every departure from the written steps the model follows is the engine's: with its switch off
+// (the steps as written there), some of the first hundred seeds show other rows or run other
+// statements.
+TEST(ReferenceModelDepartures, EachDepartureFromTheWrittenStepsIsTheEngines) {
+  const struct {
+    const char* Name;
+    bool TDepartures::*Member;
+  } departures[] = {{"NestedRowsKeepTheirGroup", &TDepartures::NestedRowsKeepTheirGroup},
+                    {"MainValuesOverNestedRows", &TDepartures::MainValuesOverNestedRows},
+                    {"OpenedLevelTablesReadAtInnerGroups", &TDepartures::OpenedLevelTablesReadAtInnerGroups},
+                    {"OpenedRecordTablesReadOnMainRows", &TDepartures::OpenedRecordTablesReadOnMainRows}};
+  std::vector<int> differing(std::size(departures), 0);
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    const TCase c = GenerateWide(seed);
+    std::vector<bool> departs(std::size(departures), false);
+    for (const char* format : {"Text", "HTML"}) {
+      const TRun got = RunEngine(c, format);
+      for (std::size_t i = 0; i < std::size(departures); ++i) {
+        TDepartures d;
+        d.*departures[i].Member = false;
+        if (const std::optional<TWalk> w = Model(c, d); w && !Same(got, Expected(*w, c, format))) departs[i] = true;
+      }
+    }
+    for (std::size_t i = 0; i < departs.size(); ++i) differing[i] += departs[i];
+  }
+  std::string never;
+  for (std::size_t i = 0; i < std::size(departures); ++i) {
+    if (differing[i] == 0) never += std::string(" ") + departures[i].Name;
+    if (std::getenv("QOR_REFMODEL_SHOW")) std::printf("%s off: %d seeds differ\n", departures[i].Name, differing[i]);
+  }
+  EXPECT_EQ(never, "") << "departures from the written steps that no seed shows";
+}
 
 }  // namespace
 }  // namespace qor

@@ -68,7 +68,7 @@ std::map<std::string, std::string> Args(const std::string& sql) {
 
 class TModel {
  public:
-  explicit TModel(const TCase& c) : C(c), L(static_cast<int>(c.Levels.size())) {}
+  TModel(const TCase& c, const TDepartures& d) : C(c), D(d), L(static_cast<int>(c.Levels.size())) {}
 
   TWalk Run() {
     if (C.BRefresh == NotRead) BTable = BRowsFor("n all");
@@ -79,6 +79,7 @@ class TModel {
 
  private:
   const TCase& C;
+  const TDepartures& D;
   const int L;
   TWalk Out;
   std::vector<TRowOf> Rows;
@@ -110,7 +111,7 @@ class TModel {
       return vs;
     }
     if (NestedKey(k)) return r.Main ? std::string() : r.V;
-    const TMain* m = MainOf(r);
+    const TMain* m = r.Main || D.MainValuesOverNestedRows ? MainOf(r) : nullptr;
     return !m ? std::string() : k == kyR ? m->R : m->K;
   }
 
@@ -119,9 +120,9 @@ class TModel {
     const TRowOf& r = Rows[i];
     for (TKey k : level.Keys) {
       const bool nested = NestedKey(k);
-      if (!nested && !r.Main) continue;  // a nested row's empty main values change nothing
+      if (!nested && !r.Main && D.NestedRowsKeepTheirGroup) continue;  // a nested row's empty main values change nothing
       TText before;
-      if (nested) {
+      if (nested || !D.NestedRowsKeepTheirGroup) {
         before = KeyAt(k, Rows[i - 1]);
       } else {
         for (std::size_t j = i; j-- > 0;)
@@ -273,8 +274,8 @@ class TModel {
   // P's statement for the group row r begins: the main record's region; the kind, or @.NV as the
   // row has it (the nested table's value on its row, nothing elsewhere).
   std::string PStatement(const TRowOf& r) const {
-    const TMain& m = *MainOf(r);
-    return "p r=" + m.R + " k=" + (C.PNamesNested ? (!r.Main && r.W.empty() ? r.V : std::string()) : m.K);
+    const TMain* m = r.Main || D.MainValuesOverNestedRows ? MainOf(r) : nullptr;
+    return "p r=" + (m ? m->R : std::string()) + " k=" + (C.PNamesNested ? (!r.Main && r.W.empty() ? r.V : std::string()) : m ? m->K : std::string());
   }
 
   std::string Head(int l, const TRowOf& r, const std::string& pt) const {
@@ -330,6 +331,14 @@ class TModel {
     std::vector<bool> hiddenGroup(n, false);
     // P as its declared statement (no record) left it; O likewise (no row for no id).
     std::string pt = "P", ot;
+    const auto readP = [&](const std::string& sql) {
+      Out.Statements.push_back(sql);
+      const auto args = Args(sql);
+      pt = "P" + args.at("r") + args.at("k");
+    };
+    // As written, the pass's start reads it for the record the main source stands on, the first.
+    if (!D.OpenedLevelTablesReadAtInnerGroups && C.PRefresh >= 0)
+      readP(Empty() ? "p r= k=" : "p r=" + C.Mains[0].R + " k=" + (C.PNamesNested ? std::string() : C.Mains[0].K));
     for (std::size_t i = 0; i < Rows.size(); ++i) {
       const TRowOf& r = Rows[i];
       for (const std::string& s : ReadAt[i]) Out.Statements.push_back(s);
@@ -372,20 +381,15 @@ class TModel {
         }
       }
       // The table opened apart and bound to a level: for every group of its level that begins.
-      if (b >= 0 && C.PRefresh >= b && !Empty()) {
-        const std::string sql = PStatement(r);
-        Out.Statements.push_back(sql);
-        const auto args = Args(sql);
-        pt = "P" + args.at("r") + args.at("k");
-      }
+      if (b >= 0 && (D.OpenedLevelTablesReadAtInnerGroups ? C.PRefresh >= b : C.PRefresh == b && b >= 1) && !Empty()) readP(PStatement(r));
       if (b >= 0)
         for (int l = std::max(b, 1); l <= L; ++l)
           if (!hiddenGroup[static_cast<std::size_t>(l)]) Out.Rows.push_back(Head(l, r, pt));
       // The table opened apart per record: for every main record's row.
-      if (C.HasO && r.Main && !Empty()) {
-        const std::string id = std::to_string(C.Packing ? IdSum(r) : MainOf(r)->Id);
+      if (C.HasO && (r.Main || !D.OpenedRecordTablesReadOnMainRows) && !Empty()) {
+        const std::string id = !r.Main ? std::string() : std::to_string(C.Packing ? IdSum(r) : MainOf(r)->Id);
         Out.Statements.push_back("o id=" + id);
-        ot = "o" + id;
+        ot = id.empty() ? std::string() : "o" + id;
       }
       if (!Empty()) {
         if (!hidden) {
@@ -505,10 +509,10 @@ TCase GenerateWide(std::uint32_t seed) {
   return c;
 }
 
-std::optional<TWalk> Model(const TCase& c) {
+std::optional<TWalk> Model(const TCase& c, const TDepartures& d) {
   if (c.HasC && c.Link == lkNone) return std::nullopt;
   if (c.Packing && c.PNamesNested) return std::nullopt;  // a packed row's nested values are lists
-  return TModel(c).Run();
+  return TModel(c, d).Run();
 }
 
 // ---- the case as a script, and its tables' answers (the world the engine reads; no rule of the

@@ -7,7 +7,9 @@
 // script that builds each, and what it must show and run: the rows (a hidden one shows in no
 // format), and the statements of every table in order. An independent model (refmodel.cpp), in a
 // structure of its own (rows first, then groups by key tuples, then the statements and the output),
-// works them out from the rules as written; it shares no code with the report engine.
+// works them out from the rules as written; it shares no code with the report engine. Where the
+// engine departs from the written steps on purpose, the model follows it through a named switch
+// (TDepartures), and a test shows the steps as written give other rows or statements there.
 
 #include <cstdint>
 #include <optional>
@@ -81,8 +83,29 @@ struct TWalk {
 
 // A seeded case of the whole grammar above.
 TCase GenerateWide(std::uint32_t seed);
+// The engine's deliberate departures from the written steps that the model follows, each a named
+// switch: on as the engine does; off, the model follows the steps as written there (a test shows
+// that the seeds then differ, so each departure is the engine's).
+struct TDepartures {
+  // A nested row does not break a level on its empty main values: a main key is compared at main
+  // rows with the last main record's. Written: every key with the row before's, an Empty one
+  // breaking (7.103, finding the break level 1.).
+  bool NestedRowsKeepTheirGroup = true;
+  // Heads begun on a nested row, tails closing after one, and a table opened per level read for a
+  // group begun on one show and read the main record's values. Written: the row's own (8.117 edge
+  // cases: on a nested row the main source's columns are empty).
+  bool MainValuesOverNestedRows = true;
+  // A table opened apart and bound to level L reads at every group of L and of an outer level,
+  // the part's first row included. Written: at the pass's start and at group changes of exactly
+  // its level ("re-opened for the level").
+  bool OpenedLevelTablesReadAtInnerGroups = true;
+  // A table opened apart per record reads at the rows a main record begins. Written: after every
+  // group change step, so on nested rows too, with their empty main values.
+  bool OpenedRecordTablesReadOnMainRows = true;
+};
+
 // The independent model's rows and statements of one pass; nothing for a case outside its grammar.
-std::optional<TWalk> Model(const TCase& c);
+std::optional<TWalk> Model(const TCase& c, const TDepartures& d = {});
 // The report script of the case (without the format and file keys and -RepBuild).
 std::string Script(const TCase& c);
 // A table's answer to a statement of the case.
