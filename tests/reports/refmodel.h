@@ -89,11 +89,11 @@ TCase GenerateWide(std::uint32_t seed);
 struct TDepartures {
   // A nested row does not break a level on its empty main values: a main key is compared at main
   // rows with the last main record's. Written: every key with the row before's, an Empty one
-  // breaking (7.103, finding the break level 1.).
+  // breaking (the break test as written).
   bool NestedRowsKeepTheirGroup = true;
   // Heads begun on a nested row, tails closing after one, and a table opened per level read for a
-  // group begun on one show and read the main record's values. Written: the row's own (8.117 edge
-  // cases: on a nested row the main source's columns are empty).
+  // group begun on one show and read the main record's values. Written: the row's own (on a nested
+  // row the main source's columns are empty).
   bool MainValuesOverNestedRows = true;
   // A table opened apart and bound to level L reads at every group of L and of an outer level,
   // the part's first row included. Written: at the pass's start and at group changes of exactly
