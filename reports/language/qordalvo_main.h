@@ -266,6 +266,8 @@ class TReportPart : public TCollectionItem {
   // it is replaced: REPLACEREP OnEmpty with an empty main source, or a report frame).
   bool MainSourceEmpty = false, BuildTable = true;
   bool Packing = false, PackPending = false;
+  // The fields of the main record held back for the next packed row (what its FieldVal reads).
+  std::vector<Variant> HeldRecord;
   // Records packed into the row being read (1 from the start when a held-back record seeds it).
   std::int32_t PackReadCount = 0;
   // PACKVAR: the part's pack variables (AVERAGE in some definition sets HasPackAverages).

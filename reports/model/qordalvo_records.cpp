@@ -321,6 +321,16 @@ void KeepEarlyCalcValues(TReportPart* part) {
   for (TCol* c : part->CalcBeforeMove) c->Value = c->RecValue;
 }
 
+// The field values of the record a source stands on; none when it stands on no record (a nested
+// source past its rows).
+std::vector<Variant> StandingRecord(TDalvoData* d, bool nested) {
+  std::vector<Variant> out;
+  if (!d->Active() || (d->Eof() && d->Bof()) || (nested && AtEnd(d))) return out;
+  out.reserve(static_cast<std::size_t>(d->Fields->Count()));
+  for (int k = 0; k < d->Fields->Count(); ++k) out.push_back(d->Fields->GetItem(k)->AsVariant());
+  return out;
+}
+
 // FieldVal reads the record the row is about, also once the sources moved on: each source's field
 // values as the row was read (an unpacked row; the main record's, and the row's own source's; other
 // nested sources have no record for the row).
@@ -332,12 +342,32 @@ void KeepRowRecord(TRF* rf) {
     TDalvoData* d = list->GetItem(i);
     d->RowRecordKept = true;
     d->RowRecord.clear();
-    if ((i != 0 && i != part->CurrentSource) || !d->Active() || (d->Eof() && d->Bof()) ||
-        (i != 0 && AtEnd(d)))
-      continue;
-    d->RowRecord.reserve(static_cast<std::size_t>(d->Fields->Count()));
-    for (int k = 0; k < d->Fields->Count(); ++k) d->RowRecord.push_back(d->Fields->GetItem(k)->AsVariant());
+    if (i == 0 || i == part->CurrentSource) d->RowRecord = StandingRecord(d, i != 0);
   }
+}
+
+// A packed row is about its first records, as its unpacked columns show them: FieldVal reads the
+// first record of every source that joined the row (the main one: the record held back at the row
+// before's boundary, when there was one). While the row's records are read it reads the record
+// being read, so a key computed before the move is its record's own.
+void StartPackedRowRecord(TReportPart* part, TDalvoDatas* list) {
+  for (int i = 0; i < list->Count(); ++i) {
+    TDalvoData* d = list->GetItem(i);
+    d->RowRecordKept = false;
+    d->RowRecord.clear();
+    if (i == 0 && part->PackPending) d->RowRecord = std::move(part->HeldRecord);
+  }
+  part->HeldRecord.clear();
+}
+
+// The record just read (of PreviousSource) joins the packed row, or waits for the next one.
+void JoinPackedRowRecord(TRF* rf, std::vector<Variant> record, bool waits) {
+  TReportPart* part = rf->CurPart;
+  if (waits) {
+    part->HeldRecord = std::move(record);
+    return;
+  }
+  if (TDalvoData* d = Sources(rf)->GetItem(part->PreviousSource); d->RowRecord.empty()) d->RowRecord = std::move(record);
 }
 
 }  // namespace
@@ -376,6 +406,7 @@ void BeginRecordRead(TRF* rf) {
     c->HasRecordValue = false;
   }
   cols->ClearTaken();
+  if (part->Packing) StartPackedRowRecord(part, Sources(rf));
   part->PackReadCount = part->PackPending || !part->Packing ? 1 : 0;
 }
 
@@ -451,12 +482,16 @@ void ReadNextRecord(TRF* rf) {
         CalcColumnsBeforeMove(rf);
       }
       if (part->CurrentSource == 0) ReadMainRecordTables(rf);
+      std::vector<Variant> record;
+      if (part->Packing) record = StandingRecord(Source(rf, part->CurrentSource), part->CurrentSource != 0);
       AdvanceSources(rf);
       TDalvoData* main = Source(rf, 0);
       part->EndOfData = AtEnd(main);
       part->PackPending = part->Packing;
       if (!part->Packing) break;
-      if (part->PackReadCount >= 1 && PackBoundaryReached(part)) break;  // the record waits
+      const bool waits = part->PackReadCount >= 1 && PackBoundaryReached(part);
+      JoinPackedRowRecord(rf, std::move(record), waits);
+      if (waits) break;  // the record waits
       ++part->PackReadCount;
       PackRecordColumns(rf);
       if (part->PackReadCount == 1) KeepEarlyCalcValues(part);
@@ -464,6 +499,8 @@ void ReadNextRecord(TRF* rf) {
     } while (!part->EndOfData);
   }
   if (part->Packing) {
+    TDalvoDatas* list = Sources(rf);
+    for (int i = 0; i < list->Count(); ++i) list->GetItem(i)->RowRecordKept = true;
     for (int i = 0; i < part->Cols->Count(); ++i) {
       TCol* c = part->Cols->GetItem(i);
       c->ValueRef = &c->Value;
@@ -485,6 +522,7 @@ void ReadTablesAtPassStart(TRF* rf) {
   part->PassStartTablesPending = true;
   TDalvoDatas* list = Sources(rf);
   for (int i = 0; i < list->Count(); ++i) list->GetItem(i)->RowRecordKept = false;
+  part->HeldRecord.clear();
   // The main source's own statement; the tables per record read at the first record's row.
   if (TDalvoData* d = list->Count() > 0 ? list->GetItem(0) : nullptr;
       d && (part->ReopenPerRecord || part->ReopenPerLevel) && d->RefreshSQL && d->RefreshLevel >= -1) {

@@ -15,7 +15,9 @@
 //   time skips it. So every such statement runs after the row's record is read: the tables per
 //   record, and the pass's start, at a main record's row before the move.
 // - FieldVal reads the record the row is about (a nested row: its own record, and its main
-//   record for the main source's fields), also once the sources moved on (an unpacked row).
+//   record for the main source's fields), also once the sources moved on. A packed row is about
+//   its first records, as its unpacked columns show them: the first record of every source that
+//   joined it; a key computed before the move reads the record being read.
 
 #include "reports/language/dalvostr.h"
 

@@ -563,6 +563,26 @@ TEST(NestedGroups, FieldValReadsTheRecordTheRowIsAbout) {
              {"lb r=x kind=buy", "lb r=x kind=sell"}},
             {"a key over a table read per record", RegionScript(kinds, "EachRec") + key,
              {"Вид: buy", "x buy Ivan", "xb1", "xb2", "Вид: sell", "x sell Olga", "xs1", "y sell Anna", "ys1"}, {}}});
+  // A packed row is about its first records, as its unpacked columns show them: the main record
+  // that starts it (the one held back at the row before's boundary) and the first nested record
+  // that joined it; never where the sources stand once the row is read (the next row's record).
+  const std::vector<const char*> packed = {"x,buy,Ivan", "x,buy,Olga", "y,sell,Anna", "y,sell,Petr", "x,buy,Oleg"};
+  for (const char* kind : {" ForAllRow", "", " AfterAll"}) {
+    SCOPED_TRACE(kind);
+    const std::string fields = std::string(" -CalcField F string \"FieldVal('NAME')\"") + kind +
+                               " -CalcField FN string \"FieldVal('B.N')\"" + kind + " -Width @.F 5 -Width @.FN 3";
+    const std::string pack = " -Pack A.NAME Between 1 \",\" -Pack B.N Between 1 \",\" -KeyFields A.KIND -Width A.NAME 12 -Width B.N 20";
+    RunCases({{"packed rows", RegionScript(packed, "EachRec") + pack + fields,
+               {"x buy Ivan,Olga xb1,xb2,xb1,xb2 Ivan xb1", "y sell Anna,Petr ys1,ys1 Anna ys1", "x buy Oleg xb1,xb2 Oleg xb1"},
+               {"lb r=x kind=buy", "lb r=x kind=buy", "lb r=y kind=sell", "lb r=y kind=sell", "lb r=x kind=buy"}},
+              {"packed rows under a level keyed on FieldVal",
+               RegionScript(packed, "EachRec") + pack + fields +
+                   " -CalcField G string \"FieldVal('R')\" ForAllRow -Hide @.G -GroupBy @.G Head Showing Off Texts \"R: [*@.G] [*@.F]\" \"\""
+                   " Tail Legend \"T [*@.G] [*@.F]\"",
+               {"R: x Ivan", "x buy Ivan,Olga xb1,xb2,xb1,xb2 Ivan xb1", "T x Ivan", "R: y Anna", "y sell Anna,Petr ys1,ys1 Anna ys1",
+                "T y Anna", "R: x Oleg", "x buy Oleg xb1,xb2 Oleg xb1", "T x Oleg"},
+               {"lb r=x kind=buy", "lb r=x kind=buy", "lb r=y kind=sell", "lb r=y kind=sell", "lb r=x kind=buy"}}});
+  }
 }
 
 

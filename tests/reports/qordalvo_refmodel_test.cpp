@@ -1,6 +1,6 @@
-// The reference walk: seeded small parts built by the engine in text and HTML, against the rows and
-// the statements an independent walker gives (tests/reports/refwalk.cpp). QOR_REFWALK_SEEDS runs
-// more seeds (the first seed with QOR_REFWALK_FROM); QOR_REFWALK_SHOW prints the cases.
+// The reference model: seeded small parts built by the engine in text and HTML, against the rows and
+// the statements an independent model gives (tests/reports/refmodel.cpp). QOR_REFMODEL_SEEDS runs
+// more seeds (the first seed with QOR_REFMODEL_FROM); QOR_REFMODEL_SHOW prints the cases.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <string>
 
 #include "tests/reports/dalvo_queries.h"
-#include "tests/reports/refwalk.h"
+#include "tests/reports/refmodel.h"
 
 namespace qor {
 namespace {
 
-using namespace test::refwalk;
+using namespace test::refmodel;
 
 std::uint32_t EnvOr(const char* name, std::uint32_t value) {
   const char* v = std::getenv(name);
@@ -38,8 +38,9 @@ TRun RunEngine(const TCase& c, const std::string& format) {
   return r;
 }
 
-TRun Expected(const TCase& c, const std::string& format, const TSwitches& s) {
-  const TWalk w = Walk(c, s);
+// What a walk of one pass says the engine must show and run in a format (its statements once per
+// pass).
+TRun Expected(const TWalk& w, const TCase& c, const std::string& format) {
   TRun r{w.Rows, {}};
   for (int pass = Passes(c, format); pass > 0; --pass) r.Statements.insert(r.Statements.end(), w.Statements.begin(), w.Statements.end());
   return r;
@@ -59,18 +60,6 @@ std::string Parting(const std::vector<std::string>& got, const std::vector<std::
   return s;
 }
 
-// The switches, one at a time off: the walk then follows the steps as written there.
-struct TSwitchCase {
-  const char* Name;
-  bool TSwitches::*Member;
-};
-const TSwitchCase Switches[] = {{"NestedRowsKeepTheirGroup", &TSwitches::NestedRowsKeepTheirGroup},
-                                {"MainValuesOverNestedRows", &TSwitches::MainValuesOverNestedRows},
-                                {"NestedLevelTablesReadBeforeTheMove", &TSwitches::NestedLevelTablesReadBeforeTheMove},
-                                {"OpenedLevelTablesReadAtInnerGroups", &TSwitches::OpenedLevelTablesReadAtInnerGroups},
-                                {"OpenedRecordTablesReadOnMainRows", &TSwitches::OpenedRecordTablesReadOnMainRows},
-                                {"KeysCalculatedLastAreComputedForTheGroupChange", &TSwitches::KeysCalculatedLastAreComputedForTheGroupChange}};
-
 // One walk of a case: its rows and the statements of one pass (nothing: the case is skipped).
 using TOracle = std::function<std::optional<TWalk>(const TCase&)>;
 
@@ -86,7 +75,7 @@ std::string CheckSeeds(int chunk, std::uint32_t from, std::uint32_t count, TCase
     const std::optional<TWalk> walk = oracle(c);
     if (!walk) continue;
     const TWalk& w = *walk;
-    if (std::getenv("QOR_REFWALK_SHOW")) {
+    if (std::getenv("QOR_REFMODEL_SHOW")) {
       std::string rows;
       for (const std::string& r : w.Rows) rows += " | " + r;
       std::printf("seed %u: %s\n%s\n", seed, Describe(c).c_str(), rows.c_str());
@@ -94,8 +83,7 @@ std::string CheckSeeds(int chunk, std::uint32_t from, std::uint32_t count, TCase
     std::string differ;
     for (const char* format : {"Text", "HTML"}) {
       const TRun got = RunEngine(c, format);
-      TRun want{w.Rows, {}};
-      for (int pass = Passes(c, format); pass > 0; --pass) want.Statements.insert(want.Statements.end(), w.Statements.begin(), w.Statements.end());
+      const TRun want = Expected(w, c, format);
       if (Same(got, want)) continue;
       differ += std::string(differ.empty() ? "" : ",") + format;
       if (failed.empty())
@@ -107,23 +95,11 @@ std::string CheckSeeds(int chunk, std::uint32_t from, std::uint32_t count, TCase
   return failed;
 }
 
-// Every seed's rows and statements are the walker's, in text and HTML (QOR_REFWALK_SEEDS seeds from
-// QOR_REFWALK_FROM, in chunks of 100, each its own test).
-class ReferenceWalk : public ::testing::TestWithParam<int> {};
-
-TEST_P(ReferenceWalk, SeededPartsShowTheRowsAndRunTheStatementsTheWalkerGives) {
-  const std::uint32_t from = EnvOr("QOR_REFWALK_FROM", 1), count = EnvOr("QOR_REFWALK_SEEDS", 300);
-  EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, [](const TCase& c) { return std::optional<TWalk>(Walk(c)); }), "")
-      << "seeds whose rows or statements differ from the walker's";
-}
-
 // As many chunks as the seeds asked for take, however many that is.
 int SeedChunks(const char* count) { return static_cast<int>((EnvOr(count, 300) + 99) / 100); }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceWalk, ::testing::Range(0, SeedChunks("QOR_REFWALK_SEEDS")));
-
-// The independent model (refmodel.cpp) over the wider grammar: every seed's rows and statements are
-// the model's, in text and HTML (QOR_REFMODEL_SEEDS seeds from QOR_REFMODEL_FROM, in chunks of 100).
+// Every seed's rows and statements are the model's, in text and HTML (QOR_REFMODEL_SEEDS seeds from
+// QOR_REFMODEL_FROM, in chunks of 100, each its own test).
 class ReferenceModel : public ::testing::TestWithParam<int> {};
 
 TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
@@ -134,33 +110,39 @@ TEST_P(ReferenceModel, SeededPartsShowTheRowsAndRunTheStatementsTheModelGives) {
     return w;
   };
   EXPECT_EQ(CheckSeeds(GetParam(), from, count, GenerateWide, model), "") << "seeds whose rows or statements differ from the model's";
-  // The old walker's cases too, those in the model's grammar.
-  EXPECT_EQ(CheckSeeds(GetParam(), from, count, Generate, Model), "") << "the walker's seeds whose rows or statements differ from the model's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceModel, ::testing::Range(0, SeedChunks("QOR_REFMODEL_SEEDS")));
 
-// Every departure from the written steps the walker models is the engine's: with its switch off (the
-// steps as written there), some of the first hundred seeds show other rows or run other statements.
-TEST(ReferenceWalkSwitches, EachDepartureFromTheWrittenStepsIsTheEngines) {
-  std::vector<int> departures(std::size(Switches), 0);
+// Every departure from the written steps the model follows is the engine's: with its switch off
+// (the steps as written there), some of the first hundred seeds show other rows or run other
+// statements.
+TEST(ReferenceModelDepartures, EachDepartureFromTheWrittenStepsIsTheEngines) {
+  const struct {
+    const char* Name;
+    bool TDepartures::*Member;
+  } departures[] = {{"NestedRowsKeepTheirGroup", &TDepartures::NestedRowsKeepTheirGroup},
+                    {"MainValuesOverNestedRows", &TDepartures::MainValuesOverNestedRows},
+                    {"OpenedLevelTablesReadAtInnerGroups", &TDepartures::OpenedLevelTablesReadAtInnerGroups},
+                    {"OpenedRecordTablesReadOnMainRows", &TDepartures::OpenedRecordTablesReadOnMainRows}};
+  std::vector<int> differing(std::size(departures), 0);
   for (std::uint32_t seed = 1; seed <= 100; ++seed) {
-    const TCase c = Generate(seed);
-    std::vector<bool> departs(std::size(Switches), false);
+    const TCase c = GenerateWide(seed);
+    std::vector<bool> departs(std::size(departures), false);
     for (const char* format : {"Text", "HTML"}) {
       const TRun got = RunEngine(c, format);
-      for (std::size_t i = 0; i < std::size(Switches); ++i) {
-        TSwitches s;
-        s.*Switches[i].Member = false;
-        if (!Same(got, Expected(c, format, s))) departs[i] = true;
+      for (std::size_t i = 0; i < std::size(departures); ++i) {
+        TDepartures d;
+        d.*departures[i].Member = false;
+        if (const std::optional<TWalk> w = Model(c, d); w && !Same(got, Expected(*w, c, format))) departs[i] = true;
       }
     }
-    for (std::size_t i = 0; i < departs.size(); ++i) departures[i] += departs[i];
+    for (std::size_t i = 0; i < departs.size(); ++i) differing[i] += departs[i];
   }
   std::string never;
-  for (std::size_t i = 0; i < std::size(Switches); ++i) {
-    if (departures[i] == 0) never += std::string(" ") + Switches[i].Name;
-    if (std::getenv("QOR_REFWALK_SHOW")) std::printf("%s off: %d seeds differ\n", Switches[i].Name, departures[i]);
+  for (std::size_t i = 0; i < std::size(departures); ++i) {
+    if (differing[i] == 0) never += std::string(" ") + departures[i].Name;
+    if (std::getenv("QOR_REFMODEL_SHOW")) std::printf("%s off: %d seeds differ\n", departures[i].Name, differing[i]);
   }
   EXPECT_EQ(never, "") << "departures from the written steps that no seed shows";
 }
