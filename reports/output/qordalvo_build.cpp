@@ -1252,7 +1252,11 @@ void CountCurrentRow(TReportPart* part, TPartOut& po) {
   if (!part->MainSourceEmpty)
     for (int l = 0; l < levels->Count(); ++l) ++levels->GetItem(l)->PP;
   po.RowVisible = !part->MainSourceEmpty && part->RowAction != rhtDel;
-  if (!po.RowVisible) return;
+  // A row left out is not shown either: kept from the row before, a SumVisible would add it.
+  if (!po.RowVisible) {
+    po.RowShown = false;
+    return;
+  }
   for (int l = 0; l < levels->Count(); ++l) {
     TGroupBy* g = levels->GetItem(l);
     ++g->ExistPP;

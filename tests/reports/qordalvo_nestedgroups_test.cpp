@@ -654,6 +654,33 @@ TEST(HiddenRows, ARowHiddenByMaxOrAMarkIsHiddenInEveryFormat) {
   }
 }
 
+// A total of the rows shown adds exactly the rows shown, of the rows that exist those that exist:
+// a row left out (MAX's or a mark's Del) adds to neither, whatever the row before it was.
+TEST(HiddenRows, ARowLeftOutAddsToNoTotalOfShownOrExistingRows) {
+  const std::string names = " -RepQ \"\" Fields \"K,NAME\" Vals \"a,n1\" Vals \"a,n2\" Vals \"a,n3\" Vals \"a,n4\" Vals \"b,n5\""
+                            " -CalcField S integer \"1\" -Total @.S Sum -CalcField V integer \"1\" -Total @.V SumVisible"
+                            " -CalcField E integer \"1\" -Total @.E SumExist";
+  const std::string tail = " Tail Legend \"T [*A.K]:\"";
+  const struct {
+    const char* Name;
+    std::string Script;
+    std::vector<std::string> Rows;  // every row: S V E; a tail: all rows, rows shown, rows that exist
+  } cases[] = {
+      {"MAX's Del after shown rows", names + " -GroupBy A.K Max Rows 2 Del" + tail,
+       {"a n1 1 1 1", "a n2 1 1 1", "T a: 4 2 2", "b n5 1 1 1", "T b: 1 1 1"}},
+      {"MAX's Hide after shown rows", names + " -GroupBy A.K Max Rows 2 Hide" + tail,
+       {"a n1 1 1 1", "a n2 1 1 1", "T a: 4 2 4", "b n5 1 1 1", "T b: 1 1 1"}},
+      {"a mark's Del after a shown row", names + " -Mark \"ColVal('NAME')\" Case n2 NAME Row Del -GroupBy A.K" + tail,
+       {"a n1 1 1 1", "a n3 1 1 1", "a n4 1 1 1", "T a: 4 3 3", "b n5 1 1 1", "T b: 1 1 1"}},
+  };
+  for (const auto& c : cases)
+    for (const char* format : {"Text", "HTML"}) {
+      SCOPED_TRACE(std::string(c.Name) + " / " + format);
+      const TScriptedQueriesScope scope(Payments);
+      EXPECT_EQ(ScriptReportRows(format, c.Script + " -RepBuild"), c.Rows);
+    }
+}
+
 // A part over no data reads one invisible row of no record: it adds nothing to the totals, and its
 // main fields are empty (no "Null" in heads and tails), packed or with a nested table, in every
 // format.

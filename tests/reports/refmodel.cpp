@@ -212,7 +212,7 @@ class TModel {
       ReadAt.back().insert(ReadAt.back().end(), reads.begin(), reads.end());
       if (starts) {
         if (m > 0) ReadAt.emplace_back();
-        Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}});
+        Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}, {}});
       }
       Rows.back().Mains.push_back(static_cast<int>(m));
       for (; BAt < BTable.size() && Belongs(BTable[BAt], main); ++BAt) Rows.back().Vs.push_back(BTable[BAt].V);
@@ -232,7 +232,7 @@ class TModel {
     for (std::size_t m = 0; m < C.Mains.size(); ++m) {
       const TMain& main = C.Mains[m];
       std::vector<std::string> reads;
-      Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}});
+      Rows.push_back({true, static_cast<int>(m), {}, {}, {}, {}, {}});
       const auto read = [&] { ReadB(main, reads); };
       if (C.BRefresh == PerRecord) read();
       // The second nested table, linked by id, read per record: the record's rows of C.
@@ -248,11 +248,11 @@ class TModel {
       }
       ReadAt.push_back(reads);
       for (; BAt < BTable.size() && Belongs(BTable[BAt], main); ++BAt) {
-        Rows.push_back({false, static_cast<int>(m), BTable[BAt].V, {}, {}, {}});
+        Rows.push_back({false, static_cast<int>(m), BTable[BAt].V, {}, {}, {}, {}});
         ReadAt.emplace_back();
       }
       for (const std::string& w : cRows) {
-        Rows.push_back({false, static_cast<int>(m), {}, w, {}, {}});
+        Rows.push_back({false, static_cast<int>(m), {}, w, {}, {}, {}});
         ReadAt.emplace_back();
       }
     }
@@ -318,11 +318,7 @@ class TModel {
     std::vector<int>& sum = t.Sum;
     // Blank rows up to a level's minimum: they exist (every level counts them, by number too) and
     // show and add nothing.
-    // Whether the last row that exists was shown: a left out row (which does not exist) keeps it,
-    // and a SumVisible adds it then.
-    bool shown = false;
     const auto pad = [&](int missing) {
-      if (missing > 0) shown = true;
       for (std::size_t l = 0; l < n; ++l) {
         count[l] += missing;
         t.Rows[l] += missing;
@@ -402,8 +398,9 @@ class TModel {
           Out.Rows.push_back(Squeezed(s + " 1" + (C.NTotal != tkNone ? " 1" : "")));
         }
         // A left out row exists in no count (it has a number: a Count counts it); a SumExist adds
-        // the rows that exist, a SumVisible those shown; the other kinds every row.
-        if (action != maDel) shown = !hidden;
+        // the rows that exist, a SumVisible those shown (a left out row is not shown); the other
+        // kinds every row.
+        const bool shown = action != maDel && !hidden;
         const bool adds = C.NTotal == tkSumExist ? action != maDel : C.NTotal == tkSumVisible ? shown : true;
         for (std::size_t l = 0; l < n; ++l) {
           if (action != maDel) ++count[l];
