@@ -270,6 +270,8 @@ const std::vector<TRightCase>& RightCases() {
       {"sf_access_admin", "any", "petrov", "SELECT sf_access_admin()::text", "=false", "kwt",
        "SELECT sf_access_admin()"},
       {"sf_access_people", "any", nullptr, nullptr, nullptr, "petrov", "SELECT * FROM sf_access_people()"},
+      // The write guard's count of a session's transaction ids (its own temporary sequence).
+      {"sf_write_guard_ids", "any", nullptr, nullptr, nullptr, "petrov", "SELECT sf_write_guard_ids()"},
       {"sf_is_gridsetup", "any", "petrov", "SELECT sf_is_gridsetup(991001)::text", "=false", "kwt",
        "SELECT sf_is_gridsetup(991001)"},
       // Helpers.
