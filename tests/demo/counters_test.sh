@@ -122,7 +122,8 @@ expect_in "sokolova stores an order under petrov's number" \
 expect "petrov saves his client under his number" \
   "$(as petrov "SELECT \"ID\" FROM fp_clients_i($mine, 'Проба счётчиков: свой номер', '', 1)")" "$mine"
 expect_in "petrov's number serves one row" \
-  "$(as petrov "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: снова', '', 1)")" "Клиент с номером $mine уже есть"
+  "$(as petrov "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: снова', '', 1)")" \
+  "Недостаточно прав: номер $mine счётчика 0 выдан не вам"
 expect "sokolova's client keeps its number" "$(owner "SELECT count(*) FROM clients WHERE name = 'Проба счётчиков: клиент' AND id <> $mine")" 1
 # Every writer that takes a caller's number (the lists' insert writers) checks it alike.
 for w in "fp_countries_i(%s, 'Проба счётчиков')|3" "fp_regions_i(%s, 1, 'Проба счётчиков')|4" \
