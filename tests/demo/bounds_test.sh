@@ -119,7 +119,8 @@ expect_in "petrov writes it no more" \
   "общее для организации"
 
 # Each small, a hundred at most: the hundred and first is refused, also from a second session
-# at once (one waits for the other).
+# at once: the second waits for the first's open transaction (asserted: its session waits on a lock
+# while the first's is open), then counts what the first stored.
 expect_in "a key of 101 characters" \
   "$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ' || repeat('Я', 89), 'x', NULL, NULL, NULL, NULL, NULL)")" \
   "Значение поля «ROOTID» слишком длинное: 101 знаков, а допустимо не больше 100"
@@ -128,15 +129,25 @@ expect_in "a text of 97 MB" \
   "Значение поля «VSTRING» слишком длинное: 101711872 знаков, а допустимо не больше 1000"
 expect "ninety-nine values" "$(as petrov "SELECT count(*) FROM generate_series(1, 99) g,
   vallist_put(NULL, 'ПРОБА_ГРАНИЦ_' || g, repeat('я', 1000), NULL, NULL, NULL, NULL, NULL)")" 99
-as petrov "BEGIN; SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL); SELECT pg_sleep(2); COMMIT;" \
-  >"${TMPDIR:-/tmp}/bounds_a.$$" &
-first=$!
-sleep 0.5
-second_out=$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)")
-wait "$first"
-both="$(cat "${TMPDIR:-/tmp}/bounds_a.$$") $second_out"
-rm -f "${TMPDIR:-/tmp}/bounds_a.$$"
-expect_in "the hundred and first, from a second session" "$both" \
+coproc FIRST {
+  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT \"ROOTID\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL);" >&"${FIRST[1]}"
+read -r -t 60 first_out <&"${FIRST[0]}"
+expect "the hundredth, in an open transaction" "$first_out" "ПРОБА_ГРАНИЦ_A"
+as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/second.out" 2>&1 &
+second=$!
+second_waits() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'petrov' AND NOT l.granted"
+}
+for _ in $(seq 300); do [ "$(second_waits)" = 1 ] && break; sleep 0.1; done
+expect "the second session waits for the first's open transaction" "$(second_waits)" 1
+echo "COMMIT;" >&"${FIRST[1]}"
+exec {FIRST[1]}>&-
+wait "$FIRST_PID" 2>/dev/null
+wait "$second"
+expect_in "the hundred and first, from a second session" "$(cat "$work_dir/second.out")" \
   "Недостаточно места: у пользователя уже 100 своих значений, больше не хранится"
 expect "petrov's own values" "$(owner "SELECT count(*) FROM vallist_owners WHERE uid = 5")" 100
 
@@ -155,6 +166,32 @@ expect_in "a file grown past them" "$(as petrov "SELECT \"ID\" FROM fp_files_u($
 expect "a file renamed, its body kept" \
   "$(as petrov "SELECT \"NAME\" FROM fp_files_u($small, $small, 'Проба границ малый 2', '', $(mb 1))")" "Проба границ малый 2"
 expect "sokolova's room is her own" "$(as sokolova "SELECT count(*) FROM fp_files_i(NULL, 'Проба границ её', '', $(mb 5))")" 1
+# From two sessions at once: sokolova at 95 MB stores 4 MB in an open transaction, her second
+# session's 4 MB waits for it (asserted: the second session waits on a lock while the first's
+# transaction is open) and then counts it: 103 MB refused.
+expect "nine more of hers" "$(as sokolova "SELECT count(*) FROM generate_series(1, 9) g,
+  fp_files_i(NULL, 'Проба границ её ' || g, '', $(mb 10))")" 9
+coproc FIRSTF {
+  PGPASSWORD=sokolova "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U sokolova -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT \"NAME\" FROM fp_files_i(NULL, 'Проба границ её первая', '', $(mb 4));" >&"${FIRSTF[1]}"
+read -r -t 60 first_out <&"${FIRSTF[0]}"
+expect "her 99th MB, in an open transaction" "$first_out" "Проба границ её первая"
+as sokolova "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ её вторая', '', $(mb 4))" >"$work_dir/second_file.out" 2>&1 &
+second=$!
+sokolova_waits() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'sokolova' AND NOT l.granted"
+}
+for _ in $(seq 300); do [ "$(sokolova_waits)" = 1 ] && break; sleep 0.1; done
+expect "her second session waits for the first's open transaction" "$(sokolova_waits)" 1
+echo "COMMIT;" >&"${FIRSTF[1]}"
+exec {FIRSTF[1]}>&-
+wait "$FIRSTF_PID" 2>/dev/null
+wait "$second"
+expect_in "her second session's 4 MB" "$(cat "$work_dir/second_file.out")" \
+  "Недостаточно места: файлы пользователя заняли бы 103.0 МБ, а хранится не больше 100 МБ"
+expect "sokolova's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 4")" 99
 expect "petrov's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 5")" 100
 
 # --- Every text a user writes has its bound, whichever procedure writes it.
