@@ -134,6 +134,27 @@ for w in "fp_countries_i(%s, 'Проба счётчиков')|3" "fp_regions_i(%
   expect_in "sokolova writes under kwt's number: $call" "$(as sokolova "SELECT * FROM $(printf "$call" "$n")")" \
     "счётчика $counter выдан не вам"
 done
+# And every writer that renumbers a row: kwt's row may take his own draw, not a number the counter
+# handed out to nobody (the owner's draw) nor one ahead of the counter.
+for w in "fp_countries_u(%s, %s, 'Проба счётчиков')|fp_countries_i(%s, 'Проба счётчиков')|countries|3" \
+         "fp_regions_u(%s, %s, 1, 'Проба счётчиков')|fp_regions_i(%s, 1, 'Проба счётчиков')|regions|4" \
+         "fp_departments_u(%s, %s, 'Проба счётчиков', '', '')|fp_departments_i(%s, 'Проба счётчиков', '', '')|departments|6"; do
+  IFS='|' read -r upd ins table counter <<<"$w"
+  # shellcheck disable=SC2059
+  row=$(as kwt "SELECT \"ID\" FROM $(printf "$ins" "$(as kwt "SELECT \"VALUE\" FROM sf_counter($counter)")")")
+  nobodys=$(owner "SELECT \"VALUE\" FROM sf_counter($counter)")
+  # shellcheck disable=SC2059
+  expect_in "kwt renumbers his row to nobody's number: $upd" "$(as kwt "SELECT * FROM $(printf "$upd" "$row" "$nobodys")")" \
+    "Недостаточно прав: номер $nobodys счётчика $counter выдан не вам"
+  # shellcheck disable=SC2059
+  expect_in "kwt renumbers it ahead of the counter: $upd" \
+    "$(as kwt "SELECT * FROM $(printf "$upd" "$row" "$((nobodys + 1000))")")" \
+    "Недостаточно прав: номер $((nobodys + 1000)) счётчик $counter ещё не выдавал"
+  mine=$(as kwt "SELECT \"VALUE\" FROM sf_counter($counter)")
+  # shellcheck disable=SC2059
+  expect "kwt renumbers it to his own draw: $upd" "$(as kwt "SELECT \"ID\" FROM $(printf "$upd" "$row" "$mine")")" "$mine"
+  owner "DELETE FROM $table WHERE id IN (${row:-0}, ${mine:-0})" >/dev/null
+done
 
 # --- A floor (the load's, run while users work) never moves a counter back over a draw: petrov
 # draws 3,000 numbers while the owner floors the counter again and again; the two overlapped
