@@ -336,6 +336,7 @@ exec {kwt_in}>&"${KWT[1]}" {kwt_out}<&"${KWT[0]}"
 echo "SELECT 'connected';" >&"$kwt_in"
 read -r -t 60 kwt_line <&"$kwt_out"
 expect_text "kwt connected before the slots fill" "$kwt_line" "connected"
+watch_before=$(watch_session)
 perl "$work/stall.pl" "$db/.s.PGSQL.5432" >"$work/stall.out" 2>&1 &
 stall=$!
 for _ in $(seq 600); do grep -q '^full' "$work/stall.out" && break; sleep 0.1; done
@@ -375,6 +376,12 @@ fi
 expect_text "kwt's session while the slots are full" "$kwt_text" "$ended_text"
 kill "$stall" 2>/dev/null
 wait "$stall" 2>/dev/null
+# It saw through the one connection it had before the slots filled (a watch that logs in anew
+# would take a slot the stalled logins free at their time-out).
+watch_after=""
+for _ in $(seq 100); do watch_after=$(watch_session) && [ -n "$watch_after" ] && break; sleep 0.1; done
+[ -n "$watch_before" ] && [ "${watch_after%% *}" = "${watch_before%% *}" ] ||
+  fail "the watch's connection changed while the slots were full: '$watch_before', then '$watch_after'"
 exec {kwt_in}>&- {kwt_out}<&-
 kill "$kwt_pid" 2>/dev/null
 wait "$kwt_pid" 2>/dev/null
