@@ -513,10 +513,11 @@ END
 $$;
 
 -- A number a caller gives a new row himself, or a row he renumbers (p_old: its number until now,
--- which it may keep), is one the counter handed out already and no other user's draw that is
--- still waiting for its row: a number ahead of the counter is nobody's; one the counter handed to
--- another user stays that user's until he gives it a row, though the counters view shows it to
--- everyone. The caller's own draw is taken here, in the transaction that stores its row.
+-- which it may keep), is his own draw that is still waiting for its row: a number ahead of the
+-- counter is nobody's, and one the counter handed out is its drawer's alone, though the counters
+-- view shows it to everyone. As no other user holds a draw of it, a draw still inside the
+-- drawer's open transaction is his too. The caller's draw is taken here, in the transaction that
+-- stores its row.
 DROP FUNCTION IF EXISTS sf_counter_issued(integer, bigint);
 DROP FUNCTION IF EXISTS sf_counter_issued(integer, bigint, bigint);
 CREATE FUNCTION sf_counter_issued(p_counter integer, p_id bigint, p_old bigint DEFAULT NULL)
@@ -525,18 +526,19 @@ CREATE FUNCTION sf_counter_issued(p_counter integer, p_id bigint, p_old bigint D
   SET search_path = public, pg_temp
 AS $$
 BEGIN
-  IF sf_is_owner() OR p_id IS NOT DISTINCT FROM p_old THEN
+  IF sf_is_owner() OR p_id IS NULL OR p_id IS NOT DISTINCT FROM p_old THEN
+    RETURN;
+  END IF;
+  DELETE FROM counter_draws d WHERE d.counter = p_counter AND d.value = p_id AND d.drawer = session_user;
+  IF FOUND THEN
     RETURN;
   END IF;
   IF p_id > coalesce((SELECT c."VALUE" FROM counters c WHERE c."ID" = p_counter), 0) THEN
     RAISE EXCEPTION 'Недостаточно прав: номер % счётчик % ещё не выдавал', p_id, p_counter
       USING ERRCODE = 'insufficient_privilege';
   END IF;
-  DELETE FROM counter_draws d WHERE d.counter = p_counter AND d.value = p_id AND d.drawer = session_user;
-  IF NOT FOUND AND EXISTS (SELECT 1 FROM counter_draws d WHERE d.counter = p_counter AND d.value = p_id) THEN
-    RAISE EXCEPTION 'Недостаточно прав: номер % счётчика % выдан не вам', p_id, p_counter
-      USING ERRCODE = 'insufficient_privilege';
-  END IF;
+  RAISE EXCEPTION 'Недостаточно прав: номер % счётчика % выдан не вам', p_id, p_counter
+    USING ERRCODE = 'insufficient_privilege';
 END
 $$;
 

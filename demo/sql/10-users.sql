@@ -63,6 +63,16 @@ BEGIN
   ELSIF upass IS NOT NULL AND public.crypt(upass, found_hash) = found_hash THEN
     PERFORM set_config('qor.user_id', found_id::text, false);
     PERFORM set_config('qor.user_name', found_name, false);
+    -- The write guard's own state of the session, made here, in the login's own transaction, so
+    -- that a transaction of his that rolls back does not take it along (and its next write make it
+    -- again). A read-only login leaves it to the first write.
+    IF NOT public.sf_is_owner() THEN
+      BEGIN
+        PERFORM public.sf_write_guard_ids();
+      EXCEPTION WHEN read_only_sql_transaction THEN
+        NULL;
+      END;
+    END IF;
     RETURN QUERY SELECT found_id, CASE WHEN found_admin THEN '1' ELSE '0' END;
     RETURN;
   END IF;

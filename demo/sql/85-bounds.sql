@@ -122,3 +122,114 @@ BEGIN
   END IF;
 END
 $$;
+
+------------------------------------------------------------------------------------------------
+-- All a user stores: the rows of letters, clients, orders, grid setups (codes, numbers), files and
+-- named values he wrote last, together at most 128 MB (each row measured as written, its key and
+-- every column). A row is its last writer's: another user's change makes it his; a delete, by
+-- whoever, frees its room. The owner's own writes (the load, administration) change no one's
+-- room but keep a row's writer. Each user's total is one row that every write of his updates, so
+-- two of his sessions take turns whatever their isolation (a REPEATABLE READ one that would count
+-- past the other's meets "could not serialize access"). Rows stored before this count are
+-- nobody's, but his files and his named values, counted at the load.
+------------------------------------------------------------------------------------------------
+CREATE TABLE IF NOT EXISTS stored_rows (
+  tbl    text NOT NULL,
+  rowkey text NOT NULL,
+  uid    integer NOT NULL,
+  bytes  bigint NOT NULL,
+  PRIMARY KEY (tbl, rowkey)
+);
+-- The entry an insert took over (its writer and size), for the room it gives back.
+ALTER TABLE stored_rows ADD COLUMN IF NOT EXISTS prev_uid integer, ADD COLUMN IF NOT EXISTS prev_bytes bigint;
+CREATE TABLE IF NOT EXISTS stored_totals (
+  uid   integer PRIMARY KEY,
+  bytes bigint NOT NULL
+);
+REVOKE ALL ON stored_rows, stored_totals FROM PUBLIC;
+
+-- A row trigger (BEFORE, after the values' own bounds): TG_ARGV, the key's columns.
+CREATE OR REPLACE FUNCTION sf_stored_count()
+  RETURNS trigger
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = public, pg_temp
+AS $$
+DECLARE
+  bound CONSTANT bigint := 134217728;
+  me integer := public.sf_access_uid();
+  keysql text := 'SELECT concat_ws(''|'' ' ||
+    (SELECT string_agg(format(', ($1).%I', k), '' ORDER BY i) FROM unnest(TG_ARGV) WITH ORDINALITY AS a(k, i)) || ')';
+  oldkey text;
+  newkey text;
+  was public.stored_rows;
+  prev bigint;
+  size bigint;
+  total bigint;
+BEGIN
+  IF TG_OP = 'INSERT' AND me IS NULL THEN
+    RETURN NEW;
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    EXECUTE keysql INTO oldkey USING OLD;
+    DELETE FROM public.stored_rows r WHERE r.tbl = TG_TABLE_NAME AND r.rowkey = oldkey RETURNING r.* INTO was;
+    IF was.uid IS NOT NULL THEN
+      UPDATE public.stored_totals t SET bytes = t.bytes - was.bytes WHERE t.uid = was.uid;
+      prev := was.bytes;
+    END IF;
+    IF TG_OP = 'DELETE' THEN
+      RETURN OLD;
+    END IF;
+  END IF;
+  me := coalesce(me, was.uid);
+  IF me IS NULL THEN
+    RETURN NEW;
+  END IF;
+  EXECUTE keysql INTO newkey USING NEW;
+  size := pg_column_size(NEW);
+  -- A row there already under the new key (an insert that meets it and changes it instead, also
+  -- one another session stored meanwhile): its entry is taken over, the room it took given back.
+  INSERT INTO public.stored_rows AS r (tbl, rowkey, uid, bytes) VALUES (TG_TABLE_NAME, newkey, me, size)
+    ON CONFLICT (tbl, rowkey) DO UPDATE
+      SET prev_uid = r.uid, prev_bytes = r.bytes, uid = EXCLUDED.uid, bytes = EXCLUDED.bytes
+    RETURNING r.prev_uid, r.prev_bytes INTO was.prev_uid, was.prev_bytes;
+  IF was.prev_uid IS NOT NULL THEN
+    UPDATE public.stored_totals t SET bytes = t.bytes - was.prev_bytes WHERE t.uid = was.prev_uid;
+    prev := coalesce(prev, was.prev_bytes);
+  END IF;
+  INSERT INTO public.stored_totals AS t (uid, bytes) VALUES (me, size)
+    ON CONFLICT (uid) DO UPDATE SET bytes = t.bytes + EXCLUDED.bytes
+    RETURNING t.bytes INTO total;
+  -- A write that does not grow the row (a rename, a smaller text) goes through at the bound too.
+  IF total > bound AND public.sf_access_uid() IS NOT NULL AND size > coalesce(prev, 0) THEN
+    RAISE EXCEPTION 'Недостаточно места: всё, что хранит пользователь, заняло бы % МБ, а хранится не больше 128 МБ',
+      round(total / 1048576.0, 1) USING ERRCODE = 'disk_full';
+  END IF;
+  RETURN NEW;
+END
+$$;
+
+DO $$
+DECLARE
+  t record;
+BEGIN
+  FOR t IN SELECT * FROM (VALUES ('letters', '''id'''), ('clients', '''id'''), ('orders', '''id'''),
+                                 ('codes', '''id'', ''typeid'''), ('numbers', '''id'', ''typeid'''),
+                                 ('files', '''ID'''), ('vallist', '''ROOTID''')) v(tbl, keys) LOOP
+    EXECUTE format('DROP TRIGGER IF EXISTS zz_stored ON %I', t.tbl);
+    EXECUTE format('CREATE TRIGGER zz_stored BEFORE INSERT OR UPDATE OR DELETE ON %I FOR EACH ROW'
+                   ' EXECUTE FUNCTION sf_stored_count(%s)', t.tbl, t.keys);
+  END LOOP;
+END $$;
+
+-- Counted at the load: each user's files and named values not counted yet.
+INSERT INTO stored_rows (tbl, rowkey, uid, bytes)
+  SELECT 'files', f."ID"::text, f."OWNERID", pg_column_size(f.*) FROM files f WHERE f."OWNERID" IS NOT NULL
+  ON CONFLICT DO NOTHING;
+INSERT INTO stored_rows (tbl, rowkey, uid, bytes)
+  SELECT 'vallist', v."ROOTID", o.uid, pg_column_size(v.*)
+    FROM vallist v JOIN vallist_owners o ON o.rootid = v."ROOTID" WHERE o.uid IS NOT NULL
+  ON CONFLICT DO NOTHING;
+INSERT INTO stored_totals AS t (uid, bytes)
+  SELECT r.uid, sum(r.bytes) FROM stored_rows r GROUP BY r.uid
+  ON CONFLICT (uid) DO UPDATE SET bytes = EXCLUDED.bytes;

@@ -468,6 +468,51 @@ END $$;
 -- select function running the condition the client sent) is refused whoever asks: the
 -- condition may read, never change. The call stack is the server's own and cannot be forged.
 ------------------------------------------------------------------------------------------------
+-- Every open savepoint that wrote holds a lock on its transaction id until the transaction ends,
+-- in the server's shared lock table, which one session of nested savepoints once filled (every
+-- other login failed, "out of shared memory"). The program's statements release their savepoints
+-- as they go; past 64 (where the server's per-session cache of them ends and every other session's
+-- reads slow down) a program user's write is refused.
+-- Counting them reads the whole shared lock table, so a write counts only when the ids might have
+-- reached the bound: a temporary sequence of the session, which only the owner reaches, keeps the
+-- transaction's start and an upper bound of the ids it holds (the last count, plus one for every
+-- write since, as a write adds at most the id of its own savepoint). A transaction with no id yet
+-- holds none. (Savepoints opened with no write get their ids all at once with the first write
+-- beneath them; neither this count nor a count before each write sees those in advance.) A sequence the session lost (DISCARD TEMP, the transaction that made it rolled back)
+-- is made again, and that write counts.
+CREATE OR REPLACE FUNCTION sf_write_guard_ids()
+  RETURNS void
+  LANGUAGE plpgsql
+  SECURITY DEFINER
+  SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+  bound CONSTANT bigint := 64;
+  -- The transaction's start in microseconds, times 128, plus the bound on the ids held.
+  since bigint := (extract(epoch FROM transaction_timestamp()) * 1000000)::bigint;
+  mark bigint := -1;
+  held bigint := 0;
+BEGIN
+  IF to_regclass('pg_temp.qor_write_guard_ids') IS NULL THEN
+    CREATE TEMPORARY SEQUENCE qor_write_guard_ids AS bigint MINVALUE -1;
+  ELSE
+    mark := nextval('pg_temp.qor_write_guard_ids');
+  END IF;
+  IF mark / 128 = since AND mark % 128 < bound THEN
+    RETURN;
+  END IF;
+  IF pg_current_xact_id_if_assigned() IS NOT NULL THEN
+    SELECT count(*) INTO held FROM pg_catalog.pg_locks
+     WHERE pid = pg_backend_pid() AND locktype = 'transactionid';
+    IF held >= bound THEN
+      RAISE EXCEPTION 'Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64): сохраните или отмените изменения'
+        USING ERRCODE = 'program_limit_exceeded';
+    END IF;
+  END IF;
+  PERFORM setval('pg_temp.qor_write_guard_ids', since * 128 + held);
+END
+$$;
+
 CREATE OR REPLACE FUNCTION sf_write_guard()
   RETURNS trigger
   LANGUAGE plpgsql
@@ -491,16 +536,7 @@ BEGIN
   IF public.sf_is_owner() THEN
     RETURN NULL;
   END IF;
-  -- Every open savepoint that wrote holds a lock on its transaction id until the transaction
-  -- ends, in the server's shared lock table, which one session of nested savepoints once filled
-  -- (every other login failed, "out of shared memory"). The program's statements release their
-  -- savepoints as they go; past 64 (where the server's per-session cache of them ends and every
-  -- other session's reads slow down) a program user's write is refused.
-  IF (SELECT count(*) FROM pg_catalog.pg_locks
-       WHERE pid = pg_backend_pid() AND locktype = 'transactionid') >= 64 THEN
-    RAISE EXCEPTION 'Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64): сохраните или отмените изменения'
-      USING ERRCODE = 'program_limit_exceeded';
-  END IF;
+  PERFORM public.sf_write_guard_ids();
   IF TG_ARGV[0] = 'admin' THEN
     -- A user's own password change is the one write of "users" that is not an administrator's.
     IF public.sf_is_admin()

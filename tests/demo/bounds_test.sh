@@ -14,6 +14,7 @@ cleanup() {
   [ -n "$work_dir" ] && rm -rf "$work_dir"
   owner "DELETE FROM vallist WHERE \"ROOTID\" LIKE 'ПРОБА_ГРАНИЦ%';
          DELETE FROM files WHERE \"NAME\" LIKE 'Проба границ%';
+         DELETE FROM letters WHERE lettertext LIKE 'Проба границ%'; DELETE FROM clients WHERE name = 'Проба границ клиент';
          UPDATE vallist SET \"VINTEGER\" = 2 WHERE \"ROOTID\" = 'ЧИСЛО_КОПИЙ'" >/dev/null
 }
 cleanup
@@ -119,7 +120,8 @@ expect_in "petrov writes it no more" \
   "общее для организации"
 
 # Each small, a hundred at most: the hundred and first is refused, also from a second session
-# at once (one waits for the other).
+# at once: the second waits for the first's open transaction (asserted: its session waits on a lock
+# while the first's is open), then counts what the first stored.
 expect_in "a key of 101 characters" \
   "$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ' || repeat('Я', 89), 'x', NULL, NULL, NULL, NULL, NULL)")" \
   "Значение поля «ROOTID» слишком длинное: 101 знаков, а допустимо не больше 100"
@@ -128,15 +130,25 @@ expect_in "a text of 97 MB" \
   "Значение поля «VSTRING» слишком длинное: 101711872 знаков, а допустимо не больше 1000"
 expect "ninety-nine values" "$(as petrov "SELECT count(*) FROM generate_series(1, 99) g,
   vallist_put(NULL, 'ПРОБА_ГРАНИЦ_' || g, repeat('я', 1000), NULL, NULL, NULL, NULL, NULL)")" 99
-as petrov "BEGIN; SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL); SELECT pg_sleep(2); COMMIT;" \
-  >"${TMPDIR:-/tmp}/bounds_a.$$" &
-first=$!
-sleep 0.5
-second_out=$(as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)")
-wait "$first"
-both="$(cat "${TMPDIR:-/tmp}/bounds_a.$$") $second_out"
-rm -f "${TMPDIR:-/tmp}/bounds_a.$$"
-expect_in "the hundred and first, from a second session" "$both" \
+coproc FIRST {
+  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT \"ROOTID\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL);" >&"${FIRST[1]}"
+read -r -t 60 first_out <&"${FIRST[0]}"
+expect "the hundredth, in an open transaction" "$first_out" "ПРОБА_ГРАНИЦ_A"
+as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/second.out" 2>&1 &
+second=$!
+second_waits() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'petrov' AND NOT l.granted"
+}
+for _ in $(seq 300); do [ "$(second_waits)" = 1 ] && break; sleep 0.1; done
+expect "the second session waits for the first's open transaction" "$(second_waits)" 1
+echo "COMMIT;" >&"${FIRST[1]}"
+exec {FIRST[1]}>&-
+wait "$FIRST_PID" 2>/dev/null
+wait "$second"
+expect_in "the hundred and first, from a second session" "$(cat "$work_dir/second.out")" \
   "Недостаточно места: у пользователя уже 100 своих значений, больше не хранится"
 expect "petrov's own values" "$(owner "SELECT count(*) FROM vallist_owners WHERE uid = 5")" 100
 
@@ -155,7 +167,75 @@ expect_in "a file grown past them" "$(as petrov "SELECT \"ID\" FROM fp_files_u($
 expect "a file renamed, its body kept" \
   "$(as petrov "SELECT \"NAME\" FROM fp_files_u($small, $small, 'Проба границ малый 2', '', $(mb 1))")" "Проба границ малый 2"
 expect "sokolova's room is her own" "$(as sokolova "SELECT count(*) FROM fp_files_i(NULL, 'Проба границ её', '', $(mb 5))")" 1
+# From two sessions at once: sokolova at 95 MB stores 4 MB in an open transaction, her second
+# session's 4 MB waits for it (asserted: the second session waits on a lock while the first's
+# transaction is open) and then counts it: 103 MB refused.
+expect "nine more of hers" "$(as sokolova "SELECT count(*) FROM generate_series(1, 9) g,
+  fp_files_i(NULL, 'Проба границ её ' || g, '', $(mb 10))")" 9
+coproc FIRSTF {
+  PGPASSWORD=sokolova "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U sokolova -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "BEGIN; SELECT \"NAME\" FROM fp_files_i(NULL, 'Проба границ её первая', '', $(mb 4));" >&"${FIRSTF[1]}"
+read -r -t 60 first_out <&"${FIRSTF[0]}"
+expect "her 99th MB, in an open transaction" "$first_out" "Проба границ её первая"
+as sokolova "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ её вторая', '', $(mb 4))" >"$work_dir/second_file.out" 2>&1 &
+second=$!
+sokolova_waits() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'sokolova' AND NOT l.granted"
+}
+for _ in $(seq 300); do [ "$(sokolova_waits)" = 1 ] && break; sleep 0.1; done
+expect "her second session waits for the first's open transaction" "$(sokolova_waits)" 1
+echo "COMMIT;" >&"${FIRSTF[1]}"
+exec {FIRSTF[1]}>&-
+wait "$FIRSTF_PID" 2>/dev/null
+wait "$second"
+expect_in "her second session's 4 MB" "$(cat "$work_dir/second_file.out")" \
+  "Недостаточно места: файлы пользователя заняли бы 103.0 МБ, а хранится не больше 100 МБ"
+expect "sokolova's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 4")" 99
 expect "petrov's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 5")" 100
+
+# --- All a user stores, 128 MB: petrov (his 100 MB of files and his values above) writes letters
+# of 128 kB each; the statement that would pass the bound is refused whole; a delete of his gives
+# room again; a client he adds counts as his. Two of his REPEATABLE READ sessions: the second
+# waits for the first's open transaction (asserted through the lock table), then is refused.
+total() { owner "SELECT coalesce((SELECT bytes FROM stored_totals WHERE uid = $1), 0)"; }
+letters() { echo "SELECT count(*) FROM generate_series(1, $1) g, fp_letters_i('ivanova@velmark.example', 'Проба границ ' || g || repeat('я', 65000))"; }
+at=$(total 5)
+[ "$at" -gt $((100 * 1048576)) ] || fail "petrov's files counted in all he stores: $at"
+expect_in "petrov's letters past 128 MB" "$(as petrov "$(letters 300)")" \
+  "Недостаточно места: всё, что хранит пользователь, заняло бы 128."
+expect_in "the bound said" "$(as petrov "$(letters 300)")" "МБ, а хранится не больше 128 МБ"
+expect "nothing of them stored" "$(total 5)" "$at"
+expect "sokolova's room is her own" "$(as sokolova "SELECT count(*) FROM fp_letters_i('ivanova@velmark.example', 'Проба границ её письмо')")" 1
+expect "ten letters fit" "$(as petrov "$(letters 10)")" 10
+client=$(as petrov "SELECT \"ID\" FROM fp_clients_i(NULL, 'Проба границ клиент', repeat('я', 1000), 1)")
+expect "his client counts as his" "$(owner "SELECT uid FROM stored_rows WHERE tbl = 'clients' AND rowkey = '${client:-0}'")" 5
+rr() { echo "BEGIN ISOLATION LEVEL REPEATABLE READ; $(letters "$1");"; }
+room=$(( (128 * 1048576 - $(total 5)) / 131000 ))
+coproc RR1 {
+  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
+}
+echo "$(rr $((room * 2 / 3)))" >&"${RR1[1]}"
+read -r -t 120 rr1_out <&"${RR1[0]}"
+expect "two thirds of his room, in an open REPEATABLE READ transaction" "$rr1_out" "$((room * 2 / 3))"
+as petrov "$(rr $((room * 2 / 3))) COMMIT;" >"$work_dir/rr2.out" 2>&1 &
+second=$!
+petrov_waits_rr() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.usename = 'petrov' AND NOT l.granted"
+}
+for _ in $(seq 300); do [ "$(petrov_waits_rr)" = 1 ] && break; sleep 0.1; done
+expect "his second REPEATABLE READ session waits for the first" "$(petrov_waits_rr)" 1
+echo "COMMIT;" >&"${RR1[1]}"
+exec {RR1[1]}>&-
+wait "$RR1_PID" 2>/dev/null
+wait "$second"
+expect_in "the second's two thirds" "$(cat "$work_dir/rr2.out")" "could not serialize access due to concurrent update"
+[ "$(total 5)" -le $((128 * 1048576)) ] || fail "petrov stores $(total 5) bytes, more than 128 MB"
+expect "his files deleted give room" "$(as petrov "SELECT count(*) FROM (SELECT fp_files_d(f.\"ID\") FROM files f
+  WHERE f.\"OWNERID\" = 5 AND f.\"NAME\" LIKE 'Проба границ%' ORDER BY f.\"ID\" LIMIT 3) x")" 3
+expect "and the letters fit then" "$(as petrov "$(letters 150)")" 150
 
 # --- Every text a user writes has its bound, whichever procedure writes it.
 while IFS='|' read -r who call refusal; do

@@ -122,7 +122,8 @@ expect_in "sokolova stores an order under petrov's number" \
 expect "petrov saves his client under his number" \
   "$(as petrov "SELECT \"ID\" FROM fp_clients_i($mine, 'Проба счётчиков: свой номер', '', 1)")" "$mine"
 expect_in "petrov's number serves one row" \
-  "$(as petrov "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: снова', '', 1)")" "Клиент с номером $mine уже есть"
+  "$(as petrov "SELECT * FROM fp_clients_i($mine, 'Проба счётчиков: снова', '', 1)")" \
+  "Недостаточно прав: номер $mine счётчика 0 выдан не вам"
 expect "sokolova's client keeps its number" "$(owner "SELECT count(*) FROM clients WHERE name = 'Проба счётчиков: клиент' AND id <> $mine")" 1
 # Every writer that takes a caller's number (the lists' insert writers) checks it alike.
 for w in "fp_countries_i(%s, 'Проба счётчиков')|3" "fp_regions_i(%s, 1, 'Проба счётчиков')|4" \
@@ -132,6 +133,27 @@ for w in "fp_countries_i(%s, 'Проба счётчиков')|3" "fp_regions_i(%
   # shellcheck disable=SC2059
   expect_in "sokolova writes under kwt's number: $call" "$(as sokolova "SELECT * FROM $(printf "$call" "$n")")" \
     "счётчика $counter выдан не вам"
+done
+# And every writer that renumbers a row: kwt's row may take his own draw, not a number the counter
+# handed out to nobody (the owner's draw) nor one ahead of the counter.
+for w in "fp_countries_u(%s, %s, 'Проба счётчиков')|fp_countries_i(%s, 'Проба счётчиков')|countries|3" \
+         "fp_regions_u(%s, %s, 1, 'Проба счётчиков')|fp_regions_i(%s, 1, 'Проба счётчиков')|regions|4" \
+         "fp_departments_u(%s, %s, 'Проба счётчиков', '', '')|fp_departments_i(%s, 'Проба счётчиков', '', '')|departments|6"; do
+  IFS='|' read -r upd ins table counter <<<"$w"
+  # shellcheck disable=SC2059
+  row=$(as kwt "SELECT \"ID\" FROM $(printf "$ins" "$(as kwt "SELECT \"VALUE\" FROM sf_counter($counter)")")")
+  nobodys=$(owner "SELECT \"VALUE\" FROM sf_counter($counter)")
+  # shellcheck disable=SC2059
+  expect_in "kwt renumbers his row to nobody's number: $upd" "$(as kwt "SELECT * FROM $(printf "$upd" "$row" "$nobodys")")" \
+    "Недостаточно прав: номер $nobodys счётчика $counter выдан не вам"
+  # shellcheck disable=SC2059
+  expect_in "kwt renumbers it ahead of the counter: $upd" \
+    "$(as kwt "SELECT * FROM $(printf "$upd" "$row" "$((nobodys + 1000))")")" \
+    "Недостаточно прав: номер $((nobodys + 1000)) счётчик $counter ещё не выдавал"
+  mine=$(as kwt "SELECT \"VALUE\" FROM sf_counter($counter)")
+  # shellcheck disable=SC2059
+  expect "kwt renumbers it to his own draw: $upd" "$(as kwt "SELECT \"ID\" FROM $(printf "$upd" "$row" "$mine")")" "$mine"
+  owner "DELETE FROM $table WHERE id IN (${row:-0}, ${mine:-0})" >/dev/null
 done
 
 # --- A floor (the load's, run while users work) never moves a counter back over a draw: petrov
@@ -150,6 +172,43 @@ expect "the floor still runs after the draws" "$(floor_runs)" 1
 owner "SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE application_name = 'counters_floor'" >/dev/null
 wait "$floor_pid"
 expect "petrov's 3,000 draws beside the floor: count|distinct" "$draws" "3000|3000"
+
+# The floor and a draw exclude each other, each waiting on the other's hold of the counter's lock
+# (the floor reads the counter and sets it: a draw between the two would be handed out again).
+# A draw in progress (the owner holds the lock as a draw does) keeps a floor that would move the
+# counter on waiting, the counter unmoved; a floor in progress keeps petrov's draw waiting.
+coproc HOLD {
+  PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$QOR_PG_USER" \
+    -d "$QOR_PG_DATABASE" 2>&1
+}
+waiting() {  # APPLICATION_NAME: how many of its sessions wait on an advisory lock
+  owner "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE a.application_name = '$1' AND l.locktype = 'advisory' AND NOT l.granted"
+}
+echo "SELECT pg_advisory_lock_shared(4127, sf_sequence_lock_key('counter_0')), 'held';" >&"${HOLD[1]}"
+read -r -t 60 held <&"${HOLD[0]}"
+expect "a draw's hold of the counter" "$held" "|held"
+before=$(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0")
+( PGAPPNAME=counters_floor_wait owner "SELECT sf_counter_floor(0, $((before + 50)))" >"$work_dir/floor.out" ) &
+floor_pid=$!
+for _ in $(seq 300); do [ "$(waiting counters_floor_wait)" = 1 ] && break; sleep 0.1; done
+expect "the floor waits for the draw in progress" "$(waiting counters_floor_wait)" 1
+expect "the counter unmoved meanwhile" "$(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0")" "$before"
+echo "SELECT pg_advisory_unlock_shared(4127, sf_sequence_lock_key('counter_0'));" >&"${HOLD[1]}"
+read -r -t 60 _ <&"${HOLD[0]}"
+wait "$floor_pid"
+expect "the floor after the draw" "$(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0")" "$((before + 50))"
+echo "SELECT pg_advisory_lock(4127, sf_sequence_lock_key('counter_0')), 'held';" >&"${HOLD[1]}"
+read -r -t 60 held <&"${HOLD[0]}"
+( PGAPPNAME=counters_draw_wait as petrov "SELECT \"VALUE\" FROM sf_counter(0)" >"$work_dir/draw.out" ) &
+draw_pid=$!
+for _ in $(seq 300); do [ "$(waiting counters_draw_wait)" = 1 ] && break; sleep 0.1; done
+expect "petrov's draw waits for the floor in progress" "$(waiting counters_draw_wait)" 1
+echo "SELECT pg_advisory_unlock(4127, sf_sequence_lock_key('counter_0'));" >&"${HOLD[1]}"
+exec {HOLD[1]}>&-
+wait "$HOLD_PID" 2>/dev/null
+wait "$draw_pid"
+expect "petrov's draw after the floor" "$(cat "$work_dir/draw.out")" "$((before + 51))"
 
 # --- A kind renumbered takes its registration numbers along, made with it, never in a registration.
 kind_new=$(as kwt "SELECT \"VALUE\" FROM sf_counter(8)")

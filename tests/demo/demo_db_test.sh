@@ -307,6 +307,84 @@ expect_text "the administrator's row locks" "$(cat "$work/admin.out")" "terminat
 log_has '[watch] the session' || fail "the watch's ending of the session is not in the log"
 [ "$(pw_sql petrov petrov "SELECT \"USERID\" IS NOT NULL FROM fp_session_u(current_date)")" = t ] ||
   fail "another user's write beside the administrator's locks"
+
+# --- The watch sees while logins that never finish hold every slot: kwt is connected; then
+# connections stopped inside the password exchange (no role, no password: only the socket) take
+# every other slot, opened again as the server drops them, until even the server's own superuser
+# is refused; kwt's row locks past 256 are still ended by the watch, said in the log.
+cat >"$work/stall.pl" <<'PERL'
+use strict; use warnings; use IO::Socket::UNIX; use IO::Select;
+my ($path) = @ARGV; $| = 1;
+my $body = pack('N', 196608) . "user\0petrov\0database\0qor\0\0";
+my $startup = pack('N', 4 + length $body) . $body;
+my (@held, $full);
+while (1) {
+  @held = grep { my $b; !(IO::Select->new($_)->can_read(0) && !sysread($_, $b, 1024)) } @held;
+  my $c = IO::Socket::UNIX->new(Peer => $path) or do { select(undef, undef, undef, 0.05); next };
+  syswrite($c, $startup);
+  my $first = '';
+  sysread($c, $first, 1) if IO::Select->new($c)->can_read(5);
+  if ($first eq 'R') { push @held, $c; next }
+  close $c;
+  print "full ", scalar(@held), "\n" unless $full++;
+  select(undef, undef, undef, 0.05);
+}
+PERL
+coproc KWT { PGPASSWORD=kwt "$bin/psql" -X -q -At -h "$db" -p 5432 -U kwt -d qor 2>&1; }
+kwt_pid=$KWT_PID
+exec {kwt_in}>&"${KWT[1]}" {kwt_out}<&"${KWT[0]}"
+echo "SELECT 'connected';" >&"$kwt_in"
+read -r -t 60 kwt_line <&"$kwt_out"
+expect_text "kwt connected before the slots fill" "$kwt_line" "connected"
+watch_before=$(watch_session)
+perl "$work/stall.pl" "$db/.s.PGSQL.5432" >"$work/stall.out" 2>&1 &
+stall=$!
+for _ in $(seq 600); do grep -q '^full' "$work/stall.out" && break; sleep 0.1; done
+grep -q '^full' "$work/stall.out" || fail "the stalled logins never filled the slots: $(head -c 300 "$work/stall.out")"
+expect_text "the superuser while the slots are full" \
+  "$(as_server "$bin/psql" -X -q -At -h "$db" -p 5432 -U "$(as_server id -un)" -d qor -c "SELECT 1" 2>&1)" \
+  "too many clients already"
+kwt_watched() { cat "$db"/server.log* 2>/dev/null | grep -acE '^[0-9-]+ [0-9:]+ UTC \[watch\] the session [0-9]+ of "kwt"'; }
+watched=$(kwt_watched)
+{
+  echo "BEGIN;"
+  for t in listfld lists; do
+    for i in $(seq 0 299); do
+      echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
+    done
+  done
+  echo "SELECT 'locks held';"
+} >&"$kwt_in"
+# His session may be ended while the statements still run (then it says so at once) or once they
+# are done; his next statement meets it then.
+ended_text="terminating connection due to administrator command"
+kwt_text=""
+while read -r -t 120 kwt_line <&"$kwt_out"; do
+  kwt_text+="$kwt_line "
+  [[ $kwt_text == *"locks held"* || $kwt_text == *"$ended_text"* ]] && break
+done
+# The watch's line, a minute at most.
+for _ in $(seq 600); do [ "$(kwt_watched)" -gt "${watched:-0}" ] && break; sleep 0.1; done
+[ "$(kwt_watched)" -gt "${watched:-0}" ] || fail "the watch's ending of kwt's session while the slots were full is not in the log"
+if [[ $kwt_text != *"$ended_text"* ]]; then
+  echo "SELECT 'still held';" >&"$kwt_in"
+  while read -r -t 30 kwt_line <&"$kwt_out"; do
+    kwt_text+="$kwt_line "
+    [[ $kwt_text == *"$ended_text"* ]] && break
+  done
+fi
+expect_text "kwt's session while the slots are full" "$kwt_text" "$ended_text"
+kill "$stall" 2>/dev/null
+wait "$stall" 2>/dev/null
+# It saw through the one connection it had before the slots filled (a watch that logs in anew
+# would take a slot the stalled logins free at their time-out).
+watch_after=""
+for _ in $(seq 100); do watch_after=$(watch_session) && [ -n "$watch_after" ] && break; sleep 0.1; done
+[ -n "$watch_before" ] && [ "${watch_after%% *}" = "${watch_before%% *}" ] ||
+  fail "the watch's connection changed while the slots were full: '$watch_before', then '$watch_after'"
+exec {kwt_in}>&- {kwt_out}<&-
+kill "$kwt_pid" 2>/dev/null
+wait "$kwt_pid" 2>/dev/null
 # Links planted at the stamp and at a run file are refused; their targets stay as they were.
 stamp_file=$db/demo.stamp
 runs_dir=$db/runs

@@ -86,6 +86,8 @@ one_session() {
   release
 }
 one_session one lk_attacker "$own_date"
+# The guard keeps what it counted in a temporary sequence of the session, which DISCARD TEMP drops.
+one_session discard lk_attacker "DISCARD TEMP; $own_date"
 one_session admin lk_admin "UPDATE aliases SET \"NAME\" = \"NAME\" WHERE \"ROOTID\" = 'QOR';"
 
 # --- Twenty sessions at once (his connection limit), each as far as it gets, all held idle; each

@@ -37,7 +37,7 @@ SET client_min_messages = warning;
 SET client_min_messages = warning;
 \ir check_helpers.sql
 -- The next document and the next department each get a new item: a department numbered after
--- the document's item, by the book's counter or by hand, leaves the document's node alone.
+-- the document's item by the book's counter leaves the document's node alone; by hand it is refused.
 BEGIN;
 DO $$
 DECLARE
@@ -47,12 +47,14 @@ BEGIN
   SELECT * INTO doc FROM fp_card_document_i(1, 'Проба нумерации', NULL);
   PERFORM pg_temp.check(doc > (SELECT max(d.id) FROM documents d WHERE d.id <> doc), 'a new document follows the others');
   SELECT "ID" INTO dept FROM fp_departments_i(NULL, 'Отдел логистики', '', '');
-  PERFORM fp_departments_i(doc - 320000, 'Отдел по номеру документа', '', '');
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_departments_i(%s, ''Отдел по номеру документа'', '''', '''')',
+                                      doc - 320000), '42501',
+                               format('Недостаточно прав: номер %s счётчика 6 выдан не вам', doc - 320000));
   PERFORM pg_temp.check((SELECT name FROM items WHERE id = doc) LIKE 'Входящее письмо № ВХ-%',
                         'the document''s node keeps its name');
   PERFORM pg_temp.check((SELECT count(DISTINCT b.itemid) FROM book_items b
-                          WHERE b.listid = 'подразделения' AND b.rowid IN (dept, doc - 320000)
-                            AND b.itemid <> doc) = 2, 'both departments have items of their own');
+                          WHERE b.listid = 'подразделения' AND b.rowid = dept
+                            AND b.itemid <> doc) = 1, 'the department has an item of its own');
   PERFORM pg_temp.check((SELECT count(*) FROM nodes WHERE itemid = doc) = 1, 'the document keeps its one place');
 END $$;
 ROLLBACK;
@@ -389,9 +391,12 @@ BEGIN
   PERFORM pg_temp.expect_error('SELECT * FROM fp_employees_d(31)', '42501',
     'Недостаточно прав: сотрудника, связанного с пользователем программы, удаляет только администратор');
   PERFORM fp_employees_u(31, n, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
-  PERFORM fp_employees_i(31, e."FULLNAME", e."POST", e."DEPTID", e."EMAIL", e."PHONE", e."SALARY");
+  -- The number the row left is nobody's draw: no user gives it a row again.
+  PERFORM pg_temp.expect_error(format('SELECT * FROM fp_employees_i(31, %L, %L, %s, NULL, NULL, 0)',
+                                      e."FULLNAME", e."POST", e."DEPTID"), '42501',
+                               'Недостаточно прав: номер 31 счётчика 7 выдан не вам');
   PERFORM pg_temp.check((SELECT uname FROM employees WHERE id = n) = 'smirnov'
-                        AND (SELECT uname FROM employees WHERE id = 31) IS NULL, 'the renumbered row keeps its link');
+                        AND NOT EXISTS (SELECT 1 FROM employees WHERE id = 31), 'the renumbered row keeps its link');
 END $$;
 ROLLBACK;
 

@@ -270,6 +270,10 @@ const std::vector<TRightCase>& RightCases() {
       {"sf_access_admin", "any", "petrov", "SELECT sf_access_admin()::text", "=false", "kwt",
        "SELECT sf_access_admin()"},
       {"sf_access_people", "any", nullptr, nullptr, nullptr, "petrov", "SELECT * FROM sf_access_people()"},
+      // The write guard's count of a session's transaction ids (its own temporary sequence).
+      {"sf_write_guard_ids", "any", nullptr, nullptr, nullptr, "petrov", "SELECT sf_write_guard_ids()"},
+      // The count of what each user stores: a row trigger, called by no one.
+      {"sf_stored_count", "any", nullptr, nullptr, nullptr, nullptr, nullptr},
       {"sf_is_gridsetup", "any", "petrov", "SELECT sf_is_gridsetup(991001)::text", "=false", "kwt",
        "SELECT sf_is_gridsetup(991001)"},
       // Helpers.
@@ -371,6 +375,7 @@ const std::map<std::string, std::set<std::string>>& TriggerReach() {
       {"value_bounds", {}},  // measures the row's texts and files
       {"users_roles", {}},  // server roles, no table
       {"zz_write_guard", {}},
+      {"zz_stored", {"stored_rows", "stored_totals"}},  // what each user stores, counted
   };
   return reach;
 }
