@@ -738,7 +738,15 @@ std::string RowValuesText(TDataSet* DataSet) {
     if (f->FieldKind() != fkData || !f->Visible()) continue;
     const std::string text = f->DisplayText();
     if (text.empty()) continue;
-    out += (out.empty() ? "" : "; ") + f->DisplayName() + ": " + text;
+    // A list's title of several lines (and the padding that evens titles out) holds line
+    // breaks: named in one line, its lines joined by a blank.
+    std::string name;
+    for (const char ch : f->DisplayName()) {
+      if (ch != '\r' && ch != '\n') name += ch;
+      else if (!name.empty() && name.back() != ' ') name += ' ';
+    }
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    out += (out.empty() ? "" : "; ") + name + ": " + text;
   }
   return out;
 }

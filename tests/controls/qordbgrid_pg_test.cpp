@@ -218,10 +218,11 @@ TEST_F(PgDBGrid, TheClientsListScrollsEditsAppendsAndPastesInAGrid) {
 // A row the server refuses in its own words (another session holds it past the list connection's
 // lock limit) leaves the grid as the server's error with its kind, and the warning the program
 // shows for it (the main window's exception hook) is Russian; a refusal the list's writer words
-// itself (a number already taken) is shown as it is.
+// itself (a number another row holds: its draw was that row's) is shown as it is, and the row,
+// refused for rights, is given up with its values named.
 TEST_F(PgDBGrid, ARowTheServerRefusesIsShownInRussian) {
-  // Both numbers are ones the clients' counter handed out: the server refuses a number it never
-  // gave before it looks for one taken. The first is the list's first row, the one edited.
+  // Both numbers are ones the clients' counter handed out, and each is spent on its row. The
+  // first is the list's first row, the one edited.
   const std::string first = Scalar("SELECT sf_counter(0)");
   const std::string taken = Scalar("SELECT sf_counter(0)");
   Check->ExecuteDirect("INSERT INTO clients (id, name) VALUES (" + first + ", 'Проба-29 один'), (" + taken +
@@ -259,13 +260,16 @@ TEST_F(PgDBGrid, ARowTheServerRefusesIsShownInRussian) {
   EXPECT_EQ(post("CODE", "П-29"), "55P03");
   Check->Rollback();
   conn->ExecuteDirect("RESET lock_timeout");
-  EXPECT_EQ(post("ID", taken), "23505");
+  EXPECT_EQ(post("ID", taken), "42501");
   SetMessageBoxHandler(saved);
   DebugProc = debug;
-  EXPECT_EQ(shown, (std::vector<std::string>{
-                       "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же "
-                       "данные, что и Вы). Повторите действие позже.",
-                       "Клиент с номером " + taken + " уже есть"}));
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0],
+            "Время ожидания истекло: данные заняты другим пользователем (возможно, он изменяет те же "
+            "данные, что и Вы). Повторите действие позже.");
+  EXPECT_EQ(shown[1].substr(0, shown[1].find("; Заведён:")),
+            "Недостаточно прав: номер " + taken + " счётчика 0 выдан не вам\n"
+            "Запись отменена, её значения: Номер: " + taken + "; Наименование: Проба-29 один; VIP: Нет");
   EXPECT_EQ(Count("id = " + first + " AND code = ''"), 1);
 }
 

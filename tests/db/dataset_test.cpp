@@ -268,10 +268,13 @@ TEST_F(DataSetTest, PostErrorHandlerDecidesBetweenFailAbortAndRetry) {
 }
 
 // A row the server refuses for want of rights is given up by Post itself, whatever posted it: the
-// refusal names what the row held; a new row goes, an edited one gets its old values back. A row
-// refused for its values (a constraint) stays in edit to be mended.
+// refusal names what the row held (a title's lines joined, as a list's titles of several lines
+// and their padding hold line breaks); a new row goes, an edited one gets its old values back. A
+// row refused for its values (a constraint) stays in edit to be mended.
 TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays) {
   std::string state;
+  ds->FieldByName("AMOUNT")->SetDisplayLabel("Сумма\r\r");
+  ds->FieldByName("DAY")->SetDisplayLabel("День\r\nвыдачи");
   // The row's own write fails as the server's refusal would.
   ds->RefuseWrite = [&] {
     throw ESqlError("Недостаточно прав: изменять справочник «Люди» может только администратор", state);
@@ -289,7 +292,7 @@ TEST_F(DataSetTest, ARowRefusedForRightsIsGivenUpAndOneRefusedForItsValuesStays)
        "Запись отменена, её значения: NAME: Новый"},
       {"42501", false, dsBrowse, "Имя 1",
        "Недостаточно прав: изменять справочник «Люди» может только администратор\n"
-       "Запись отменена, её значения: NAME: Новый; AMOUNT: 1,5; DAY: 02.01.2024"},
+       "Запись отменена, её значения: NAME: Новый; Сумма: 1,5; День выдачи: 02.01.2024"},
       {"23505", true, dsInsert, "Новый", "Недостаточно прав: изменять справочник «Люди» может только администратор"},
       {"23514", false, dsEdit, "Новый", "Недостаточно прав: изменять справочник «Люди» может только администратор"},
   };
