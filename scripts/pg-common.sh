@@ -83,6 +83,10 @@ SELECT format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', p.oid::regprocedure),
 -- The owner bounds each program role's temporary files (demo/sql/90-rights.sql).
 SELECT format('GRANT SET ON PARAMETER temp_file_limit TO %s', d.datdba::regrole)
   FROM pg_database d WHERE d.datname = current_database() \gexec
+-- The owner's write guard reads how deep its own session's savepoints are nested from the
+-- session's memory contexts (demo/sql/90-rights.sql); the function shows no other session.
+SELECT format('GRANT EXECUTE ON FUNCTION pg_catalog.pg_get_backend_memory_contexts() TO %s', d.datdba::regrole)
+  FROM pg_database d WHERE d.datname = current_database() \gexec
 SELECT format('REVOKE USAGE ON LANGUAGE %I FROM PUBLIC', l.lanname),
        format('GRANT USAGE ON LANGUAGE %I TO %s WITH GRANT OPTION', l.lanname, d.datdba::regrole)
   FROM pg_language l JOIN pg_database d ON d.datname = current_database()

@@ -477,9 +477,12 @@ END $$;
 -- reached the bound: a temporary sequence of the session, which only the owner reaches, keeps the
 -- transaction's start and an upper bound of the ids it holds (the last count, plus one for every
 -- write since, as a write adds at most the id of its own savepoint). A transaction with no id yet
--- holds none. (Savepoints opened with no write get their ids all at once with the first write
--- beneath them; neither this count nor a count before each write sees those in advance.) A sequence the session lost (DISCARD TEMP, the transaction that made it rolled back)
--- is made again, and that write counts.
+-- holds none, but its first write gives an id at once to it and to every savepoint open above
+-- the write, however many were opened with no write: so that write counts the savepoints open,
+-- by the memory context each keeps (PostgreSQL 15 shows the nesting nowhere else; reading the
+-- session's own contexts is granted to the owner by the cluster's closing, and where it is not,
+-- that count is none). A sequence the session lost (DISCARD TEMP, the transaction that made it
+-- rolled back) is made again, and that write counts.
 CREATE OR REPLACE FUNCTION sf_write_guard_ids()
   RETURNS void
   LANGUAGE plpgsql
@@ -493,21 +496,28 @@ DECLARE
   mark bigint := -1;
   held bigint := 0;
 BEGIN
-  IF to_regclass('pg_temp.qor_write_guard_ids') IS NULL THEN
-    CREATE TEMPORARY SEQUENCE qor_write_guard_ids AS bigint MINVALUE -1;
+  IF pg_current_xact_id_if_assigned() IS NULL THEN
+    -- Before any id is given: the ids this write gives but its own are the savepoints open.
+    IF has_function_privilege('pg_catalog.pg_get_backend_memory_contexts()', 'EXECUTE') THEN
+      SELECT count(*) INTO held FROM pg_catalog.pg_get_backend_memory_contexts()
+       WHERE name = 'CurTransactionContext';
+    END IF;
   ELSE
-    mark := nextval('pg_temp.qor_write_guard_ids');
-  END IF;
-  IF mark / 128 = since AND mark % 128 < bound THEN
-    RETURN;
-  END IF;
-  IF pg_current_xact_id_if_assigned() IS NOT NULL THEN
+    IF to_regclass('pg_temp.qor_write_guard_ids') IS NOT NULL THEN
+      mark := nextval('pg_temp.qor_write_guard_ids');
+      IF mark / 128 = since AND mark % 128 < bound THEN
+        RETURN;
+      END IF;
+    END IF;
     SELECT count(*) INTO held FROM pg_catalog.pg_locks
      WHERE pid = pg_backend_pid() AND locktype = 'transactionid';
-    IF held >= bound THEN
-      RAISE EXCEPTION 'Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64): сохраните или отмените изменения'
-        USING ERRCODE = 'program_limit_exceeded';
-    END IF;
+  END IF;
+  IF held >= bound THEN
+    RAISE EXCEPTION 'Слишком много открытых точек сохранения с изменениями в одной транзакции (не более 64): сохраните или отмените изменения'
+      USING ERRCODE = 'program_limit_exceeded';
+  END IF;
+  IF to_regclass('pg_temp.qor_write_guard_ids') IS NULL THEN
+    CREATE TEMPORARY SEQUENCE qor_write_guard_ids AS bigint MINVALUE -1;
   END IF;
   PERFORM setval('pg_temp.qor_write_guard_ids', since * 128 + held);
 END

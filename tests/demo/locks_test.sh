@@ -34,10 +34,11 @@ expect "the users made" "$(owner "INSERT INTO users (\"ID\", \"UNAME\", \"UPASS\
   (9132, 'lk_victim', crypt('lk_victim', gen_salt('bf', 4)), 'Проба Другой', false),
   (9133, 'lk_admin', crypt('lk_admin', gen_salt('bf', 4)), 'Проба Администратор', true)")" ""
 
-# hold NAME USER COUNT WRITE: a session of USER opens COUNT nested savepoints, each with WRITE,
-# says "held" and stays idle in its transaction until released (its errors in NAME.err).
+# hold NAME USER COUNT WRITE [LAST]: a session of USER opens COUNT nested savepoints, each with
+# WRITE, then runs LAST, says "held" and stays idle in its transaction until released (its errors
+# in NAME.err).
 hold() {
-  local name=$1 user=$2 count=$3 write=$4 i
+  local name=$1 user=$2 count=$3 write=$4 last=${5:-} i
   mkfifo "$work/$name.in"
   PGPASSWORD="$user" "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$user" \
     -d "$QOR_PG_DATABASE" <"$work/$name.in" >"$work/$name.out" 2>"$work/$name.err" &
@@ -45,6 +46,7 @@ hold() {
   {
     echo "BEGIN;"
     for ((i = 0; i < count; i++)); do echo "SAVEPOINT s$i; $write"; done
+    echo "$last"
     echo '\echo held'
     exec sleep 600
   } >"$work/$name.in" &
@@ -89,6 +91,16 @@ one_session one lk_attacker "$own_date"
 # The guard keeps what it counted in a temporary sequence of the session, which DISCARD TEMP drops.
 one_session discard lk_attacker "DISCARD TEMP; $own_date"
 one_session admin lk_admin "UPDATE aliases SET \"NAME\" = \"NAME\" WHERE \"ROOTID\" = 'QOR';"
+
+# --- Savepoints opened with no write: the first write beneath them would give every one an id
+# at once. It is refused before it gives them, so the session holds no more than the bound.
+hold deep lk_attacker 2000 "" "$own_date"
+until_held deep
+got=$(xid_locks lk_attacker)
+[ "$got" -le 64 ] || fail "deep: 2000 savepoints then one write hold $got transaction-id locks (bound 64)"
+expect_in "deep: the refusal" "$(cat "$work/deep.err")" "$refusal"
+victim_writes deep
+release
 
 # --- Twenty sessions at once (his connection limit), each as far as it gets, all held idle; each
 # writes rows of its own (the copies a report makes, which users insert with plain statements),
