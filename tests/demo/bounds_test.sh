@@ -251,7 +251,7 @@ CASES
 expect "the tables without a bound" "$(owner "SELECT string_agg(c.relname, ',' ORDER BY c.relname) FROM pg_class c
   WHERE c.relnamespace = 'public'::regnamespace AND c.relkind = 'r'
     AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'value_bounds')")" \
-  "aliases,allowlist,doctemplates,listfld,lists,objtexts,scripts,usermenu,users"
+  "aliases,allowlist,doctemplates,listfld,lists,objtexts,scripts,stored_rows,stored_totals,usermenu,users"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
