@@ -82,26 +82,46 @@ TObjectTag TObjectTags::SideTag(const void* p, std::uint32_t w) noexcept {
   return kSideWord | (a & kAddressBit3) | kLive;
 }
 
-[[gnu::noinline]] std::uint32_t TObjectTags::FreshWord(TLeaf& leaf, std::size_t granule) noexcept {
-  const std::size_t run = granule / kTakenGranules;
-  std::atomic<std::uint64_t>& taken = leaf.Taken[run / 64];
-  if (const std::uint64_t bit = std::uint64_t(1) << (run % 64); !(taken.load(std::memory_order_relaxed) & bit)) {
-    taken.fetch_or(bit, std::memory_order_relaxed);
-    // Pages of it already there, or given back meanwhile, are left as they are or taken again as
-    // nil: either way they read as they would.
-    madvise(&leaf.Words[run * kTakenGranules], kTakenGranules * sizeof(TWord), MADV_POPULATE_WRITE);
-  }
-  return leaf.Bases[granule / kBaseGranules].load(std::memory_order_acquire) << kGenerationShift;
+namespace {
+
+// The first birth in a run of words takes the run's pages at once. Pages of it already there, or
+// given back meanwhile, are left as they are or taken again as nil: either way they read as they
+// would.
+[[gnu::noinline, gnu::cold]] void TakeRun(TObjectTags::TLeaf& leaf, std::size_t run) noexcept {
+  leaf.Taken[run / 64].fetch_or(std::uint64_t(1) << (run % 64), std::memory_order_relaxed);
+  madvise(&leaf.Words[run * TObjectTags::kTakenGranules], TObjectTags::kTakenGranules * sizeof(TObjectTags::TWord),
+          MADV_POPULATE_WRITE);
+}
+
+// Whether the run of pages of a granule's word was taken; the base of its page.
+bool RunTaken(const TObjectTags::TLeaf& leaf, std::size_t granule) noexcept {
+  const std::size_t run = granule / TObjectTags::kTakenGranules;
+  return leaf.Taken[run / 64].load(std::memory_order_relaxed) & std::uint64_t(1) << (run % 64);
+}
+std::uint32_t BaseOf(const TObjectTags::TLeaf& leaf, std::size_t granule) noexcept {
+  return leaf.Bases[granule / TObjectTags::kBaseGranules].load(std::memory_order_acquire);
+}
+// The word of an object born at a with the given generation.
+constexpr std::uint32_t BornWord(std::uint32_t generation, std::uintptr_t a) noexcept {
+  return generation << TObjectTags::kGenerationShift | (a & TObjectTags::kAddressBit3) | TObjectTags::kLive;
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline std::uint32_t TObjectTags::FreshWord(TLeaf& leaf, std::size_t granule) noexcept {
+  if (!RunTaken(leaf, granule)) [[unlikely]]
+    TakeRun(leaf, granule / kTakenGranules);
+  return BaseOf(leaf, granule) << kGenerationShift;
 }
 
 [[gnu::always_inline]] inline std::uint32_t TObjectTags::NextWord(TLeaf& leaf, std::size_t granule, std::uint32_t w,
                                                                   std::uintptr_t a) noexcept {
   const std::uint32_t generation = (w ? w : FreshWord(leaf, granule)) >> kGenerationShift;
   if (generation + 1 >= kSideGeneration) [[unlikely]] return SideWord(a);
-  return (generation + 1) << kGenerationShift | (a & kAddressBit3) | kLive;
+  return BornWord(generation + 1, a);
 }
 
-[[gnu::noinline]] void TObjectTags::WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept {
+[[gnu::noinline]] std::uint32_t TObjectTags::WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept {
   using TWindow = TObjectTagsTesting::TWindow;
   if (WindowHook) [[unlikely]] WindowHook(TWindow::StoredThenSawTheEpochMove, w);
   for (;;) {
@@ -112,7 +132,7 @@ TObjectTag TObjectTags::SideTag(const void* p, std::uint32_t w) noexcept {
     w.store(tag, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     if (WindowHook) [[unlikely]] WindowHook(TWindow::StoredNotChecked, w);
-    if (SweepEpoch.load(std::memory_order_relaxed) == e) return;
+    if (SweepEpoch.load(std::memory_order_relaxed) == e) return tag;
   }
 }
 
@@ -173,6 +193,17 @@ TObjectTags::TLeaf* TObjectTags::Leaf(const void* p) noexcept {
 [[gnu::noinline]] TObjectTags::TLeaf* TObjectTags::MakeLeaf(std::uintptr_t a) noexcept {
   TTable* table = LeafIndex(a) < kTableLeaves ? &FTable : MakeOnce(std::atomic_ref(FHigh[a >> kDirectBits]), [](TTable*) {});
   return MakeOnce(LeafSlot(*table, LeafIndex(a)), [a](TLeaf* leaf) { Swept(leaf, a); });
+}
+
+TObjectTag TObjectTags::BornFresh(TLeaf& leaf, const void* p) noexcept {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  const std::size_t granule = Granule(a);
+  // In a run of pages already taken, the page's base with no call (so no registers to save here).
+  if (!WindowHook && RunTaken(leaf, granule)) [[likely]] {
+    if (const std::uint32_t next = BaseOf(leaf, granule) + 1; next < kSideGeneration) [[likely]]
+      return WriteBorn(leaf.Words[granule], BornWord(next, a));
+  }
+  return ObjectTags.BornOffTheStraightPath(p);
 }
 
 TObjectTag TObjectTags::BornOffTheStraightPath(const void* p) noexcept {

@@ -224,9 +224,9 @@ class TObjectTags {
         // page, or of one given back, reads 0: off the path).
         if (w - kFirstWord < kSideWord - 2 * kFirstWord) [[likely]] {
           const std::uint32_t tag = (w | 15) + 1 + kLive + std::uint32_t(a & kAddressBit3);
-          WriteBorn(word, tag);
-          return tag;
+          return WriteBorn(word, tag);
         }
+        if (!w) return BornFresh(*leaf, p);
       }
     }
     return BornOffTheStraightPath(p);
@@ -253,6 +253,8 @@ class TObjectTags {
   friend struct TObjectTagsTesting;
   friend class TObject;
   [[gnu::noinline]] TObjectTag BornOffTheStraightPath(const void* p) noexcept;
+  // A word that reads 0 (the first birth at its 16 bytes, or the first since its page went back).
+  [[gnu::noinline]] static TObjectTag BornFresh(TLeaf& leaf, const void* p) noexcept;
   // The tag of a word whose 16 bytes went on in the side table (no side effects: a pure reading).
   [[gnu::pure, gnu::noinline]] static TObjectTag SideTag(const void* p, std::uint32_t w) noexcept;
   // Gives back a share of the pages of words no object uses; one sweep at a time (a second caller
@@ -302,7 +304,7 @@ class TObjectTags {
   // done.
   alignas(64) static inline constinit std::atomic<std::uint64_t> SweepEpoch{0};
   static inline constinit thread_local std::uint64_t SeenEpoch = 0;
-  static void WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept;
+  static std::uint32_t WriteAfterSweep(TWord& w, std::uint32_t tag) noexcept;
   static TObjectTag TakeSerials() noexcept;
   static TObjectTag NextSerialTag() noexcept;
   // The word a birth in a word that reads w takes: the next generation, or the base's next one
@@ -321,10 +323,12 @@ class TObjectTags {
   static void SweepEnds(TWord* const* pages, std::size_t count) noexcept;
   static void GiveBack(TWord** pages, const std::uint64_t* sums, std::size_t count) noexcept;
   // A new object's word: written, then written again if a sweep began since this thread looked.
-  [[gnu::always_inline]] static void WriteBorn(TWord& w, std::uint32_t tag) noexcept {
+  // Returns the tag (a tail call where a sweep was met, so the roads that end here save nothing).
+  [[gnu::always_inline]] static std::uint32_t WriteBorn(TWord& w, std::uint32_t tag) noexcept {
     w.store(tag, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    if (SweepEpoch.load(std::memory_order_relaxed) != SeenEpoch) [[unlikely]] WriteAfterSweep(w, tag);
+    if (SweepEpoch.load(std::memory_order_relaxed) != SeenEpoch) [[unlikely]] return WriteAfterSweep(w, tag);
+    return tag;
   }
 
   // Plain pointers read and written through atomic_ref: an array of 2M atomics is past the steps
@@ -370,7 +374,7 @@ void RunAfterConstruction(TObject* obj);
 
 // new T(args...), then AfterConstruction.
 template <class T, class... A>
-T* New(A&&... args) {
+inline T* New(A&&... args) {
   T* obj = new T(std::forward<A>(args)...);
   RunAfterConstruction(obj);
   return obj;
