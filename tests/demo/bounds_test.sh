@@ -92,12 +92,7 @@ read -r -t 60 admin_out <&"${ADMIN[0]}"
 expect "kwt's new key in his open transaction" "$admin_out" "организации"
 as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'моё', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/race.out" 2>&1 &
 racer=$!
-petrov_waits() {
-  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-         WHERE a.usename = 'petrov' AND NOT l.granted AND l.locktype = 'transactionid'"
-}
-for _ in $(seq 300); do [ "$(petrov_waits)" = 1 ] && break; sleep 0.1; done
-expect "petrov's write waits for kwt's open transaction" "$(petrov_waits)" 1
+expect_waiting "petrov's write waits for kwt's open transaction" "a.usename = 'petrov' AND l.locktype = 'transactionid'"
 echo "COMMIT;" >&"${ADMIN[1]}"
 exec {ADMIN[1]}>&-
 wait "$ADMIN_PID" 2>/dev/null
@@ -138,12 +133,7 @@ read -r -t 60 first_out <&"${FIRST[0]}"
 expect "the hundredth, in an open transaction" "$first_out" "ПРОБА_ГРАНИЦ_A"
 as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/second.out" 2>&1 &
 second=$!
-second_waits() {
-  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-         WHERE a.usename = 'petrov' AND NOT l.granted"
-}
-for _ in $(seq 300); do [ "$(second_waits)" = 1 ] && break; sleep 0.1; done
-expect "the second session waits for the first's open transaction" "$(second_waits)" 1
+expect_waiting "the second session waits for the first's open transaction" "a.usename = 'petrov'"
 echo "COMMIT;" >&"${FIRST[1]}"
 exec {FIRST[1]}>&-
 wait "$FIRST_PID" 2>/dev/null
@@ -180,12 +170,7 @@ read -r -t 60 first_out <&"${FIRSTF[0]}"
 expect "her 99th MB, in an open transaction" "$first_out" "Проба границ её первая"
 as sokolova "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ её вторая', '', $(mb 4))" >"$work_dir/second_file.out" 2>&1 &
 second=$!
-sokolova_waits() {
-  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-         WHERE a.usename = 'sokolova' AND NOT l.granted"
-}
-for _ in $(seq 300); do [ "$(sokolova_waits)" = 1 ] && break; sleep 0.1; done
-expect "her second session waits for the first's open transaction" "$(sokolova_waits)" 1
+expect_waiting "her second session waits for the first's open transaction" "a.usename = 'sokolova'"
 echo "COMMIT;" >&"${FIRSTF[1]}"
 exec {FIRSTF[1]}>&-
 wait "$FIRSTF_PID" 2>/dev/null
@@ -221,12 +206,7 @@ read -r -t 120 rr1_out <&"${RR1[0]}"
 expect "two thirds of his room, in an open REPEATABLE READ transaction" "$rr1_out" "$((room * 2 / 3))"
 as petrov "$(rr $((room * 2 / 3))) COMMIT;" >"$work_dir/rr2.out" 2>&1 &
 second=$!
-petrov_waits_rr() {
-  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-         WHERE a.usename = 'petrov' AND NOT l.granted"
-}
-for _ in $(seq 300); do [ "$(petrov_waits_rr)" = 1 ] && break; sleep 0.1; done
-expect "his second REPEATABLE READ session waits for the first" "$(petrov_waits_rr)" 1
+expect_waiting "his second REPEATABLE READ session waits for the first" "a.usename = 'petrov'"
 echo "COMMIT;" >&"${RR1[1]}"
 exec {RR1[1]}>&-
 wait "$RR1_PID" 2>/dev/null

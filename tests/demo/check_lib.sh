@@ -22,3 +22,20 @@ as() {
   PGPASSWORD="$1" "$psql" -X -q -tA -w -v ON_ERROR_STOP=1 -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" \
     -d "$QOR_PG_DATABASE" -c "$2" 2>&1
 }
+# lock_waiters WHERE: how many sessions matching the condition on pg_stat_activity (a) and
+# pg_locks (l) wait on a lock they have not been granted.
+lock_waiters() {
+  owner "SELECT count(DISTINCT l.pid) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
+         WHERE NOT l.granted AND $1"
+}
+# expect_waiting WHAT WHERE: one such session waits, polled up to 30 s (a wait is proven, never
+# slept for).
+expect_waiting() {
+  local got
+  for _ in $(seq 300); do
+    got=$(lock_waiters "$2")
+    [ "$got" = 1 ] && break
+    sleep 0.1
+  done
+  expect "$1" "$got" 1
+}

@@ -181,18 +181,13 @@ coproc HOLD {
   PGPASSWORD="$QOR_PG_PASSWORD" "$psql" -X -q -tA -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$QOR_PG_USER" \
     -d "$QOR_PG_DATABASE" 2>&1
 }
-waiting() {  # APPLICATION_NAME: how many of its sessions wait on an advisory lock
-  owner "SELECT count(*) FROM pg_locks l JOIN pg_stat_activity a USING (pid)
-         WHERE a.application_name = '$1' AND l.locktype = 'advisory' AND NOT l.granted"
-}
 echo "SELECT pg_advisory_lock_shared(4127, sf_sequence_lock_key('counter_0')), 'held';" >&"${HOLD[1]}"
 read -r -t 60 held <&"${HOLD[0]}"
 expect "a draw's hold of the counter" "$held" "|held"
 before=$(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0")
 ( PGAPPNAME=counters_floor_wait owner "SELECT sf_counter_floor(0, $((before + 50)))" >"$work_dir/floor.out" ) &
 floor_pid=$!
-for _ in $(seq 300); do [ "$(waiting counters_floor_wait)" = 1 ] && break; sleep 0.1; done
-expect "the floor waits for the draw in progress" "$(waiting counters_floor_wait)" 1
+expect_waiting "the floor waits for the draw in progress" "a.application_name = 'counters_floor_wait' AND l.locktype = 'advisory'"
 expect "the counter unmoved meanwhile" "$(owner "SELECT \"VALUE\" FROM counters WHERE \"ID\" = 0")" "$before"
 echo "SELECT pg_advisory_unlock_shared(4127, sf_sequence_lock_key('counter_0'));" >&"${HOLD[1]}"
 read -r -t 60 _ <&"${HOLD[0]}"
@@ -202,8 +197,7 @@ echo "SELECT pg_advisory_lock(4127, sf_sequence_lock_key('counter_0')), 'held';"
 read -r -t 60 held <&"${HOLD[0]}"
 ( PGAPPNAME=counters_draw_wait as petrov "SELECT \"VALUE\" FROM sf_counter(0)" >"$work_dir/draw.out" ) &
 draw_pid=$!
-for _ in $(seq 300); do [ "$(waiting counters_draw_wait)" = 1 ] && break; sleep 0.1; done
-expect "petrov's draw waits for the floor in progress" "$(waiting counters_draw_wait)" 1
+expect_waiting "petrov's draw waits for the floor in progress" "a.application_name = 'counters_draw_wait' AND l.locktype = 'advisory'"
 echo "SELECT pg_advisory_unlock(4127, sf_sequence_lock_key('counter_0'));" >&"${HOLD[1]}"
 exec {HOLD[1]}>&-
 wait "$HOLD_PID" 2>/dev/null

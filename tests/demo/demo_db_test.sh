@@ -287,17 +287,23 @@ expect_text "petrov's session after the watch" "$hog_text" "terminating connecti
 exec {hog_in}>&- {hog_out}<&-
 wait "$hog_pid" 2>/dev/null
 
+# 600 nested savepoints, each locking a row of a table an administrator writes directly (the
+# dictionary's lists and fields), no write among them: psql's input.
+savepoint_locks() {
+  for t in listfld lists; do
+    for i in $(seq 0 299); do
+      echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
+    done
+  done
+}
+
 # --- The road around the write guard's bound of 64 open savepoints that wrote: an administrator
 # locks a row of the tables he writes directly (the dictionary's lists and fields) in each of his
 # nested savepoints, no write among them, and holds them. The server's watch ends his session past 256
 # such locks; meanwhile another user logs in and writes.
 {
   echo "BEGIN;"
-  for t in listfld lists; do
-    for i in $(seq 0 299); do
-      echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
-    done
-  done
+  savepoint_locks
   # Held until the watch has ended the session (said in the log), a minute at most.
   echo "\\! for i in \$(seq 600); do grep -qE '^[0-9-]+ [0-9:]+ UTC \\[watch\\] the session [0-9]+ of' '$db'/server.log* && break; sleep 0.1; done"
   echo "SELECT 'still held';"
@@ -348,11 +354,7 @@ kwt_watched() { cat "$db"/server.log* 2>/dev/null | grep -acE '^[0-9-]+ [0-9:]+ 
 watched=$(kwt_watched)
 {
   echo "BEGIN;"
-  for t in listfld lists; do
-    for i in $(seq 0 299); do
-      echo "SAVEPOINT $t$i; SELECT 1 FROM $t ORDER BY ctid OFFSET $i LIMIT 1 FOR UPDATE \\g /dev/null"
-    done
-  done
+  savepoint_locks
   echo "SELECT 'locks held';"
 } >&"$kwt_in"
 # His session may be ended while the statements still run (then it says so at once) or once they
