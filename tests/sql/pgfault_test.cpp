@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/sql/pgenv.h"
 #include "tests/testing/errors.h"
 #include "tests/testing/handlers.h"
+#include "tests/testing/timefactor.h"
 
 using namespace qor;
 using qor::test::ErrorOf;
@@ -77,6 +79,27 @@ class PgFaults : public ::testing::Test {
     conn->SetPassword(Params.Password);
     conn->SetProtocol("postgresql-8");
     conn->Connect();
+  }
+  // The server process behind a connection.
+  std::string BackendOf(TPgConnection& db) {
+    TSqlExecResult r = db.Execute("select pg_backend_pid()");
+    r.ResultSet->Next();
+    return r.ResultSet->Value(0).AsString();
+  }
+  // Waits until a connection's server process has ended: a COMMIT whose answer the client lost
+  // may still be running there, and its rows would land in the next road's table.
+  void AwaitBackendGone(const std::string& pid) {
+    const auto until = std::chrono::steady_clock::now() + qor::test::ScaledSeconds(60);
+    for (;;) {
+      TSqlExecResult r = Admin.Execute("select count(*) from pg_stat_activity where pid = " + pid);
+      r.ResultSet->Next();
+      if (r.ResultSet->Value(0).AsString() == "0") return;
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "the server process " << pid << " of a closed connection is still there";
+        return;
+      }
+      ::usleep(10000);
+    }
   }
   // The rows the server holds, as another session sees them.
   std::string Rows() {
@@ -258,6 +281,7 @@ void PgFaults::JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransacti
   Admin.Execute("delete from " + Table);
   TPgConnection db;
   db.Connect(Params);
+  const std::string backend = BackendOf(db);
   if (inTransaction) db.StartTransaction();
   db.Execute("insert into " + Table + " values (1)");
   bool ok = true;
@@ -327,6 +351,7 @@ void PgFaults::JudgeRoad(const TRoad& road, TPgFaultPlan& plan, bool inTransacti
     outcome = Gone;
   }
   db.Disconnect();
+  AwaitBackendGone(backend);
   const std::string rows = Rows();
   if (!inTransaction) {
     // Each statement commits alone: the failing one's row may have been written before the
