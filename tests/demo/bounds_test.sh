@@ -84,20 +84,11 @@ expect "nothing stored in those" "$(owner "SELECT (SELECT count(*) FROM vallist 
 # writes a new key in his open transaction (manual saving); petrov writes the same key meanwhile
 # and waits for kwt's transaction (asserted: his session waits on a lock while kwt's is open);
 # kwt saves: petrov is refused, both read kwt's value, and kwt rewrites it.
-coproc ADMIN {
-  PGPASSWORD=kwt "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U kwt -d "$QOR_PG_DATABASE" 2>&1
-}
-echo "BEGIN; SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'организации', NULL, NULL, NULL, NULL, NULL);" >&"${ADMIN[1]}"
-read -r -t 60 admin_out <&"${ADMIN[0]}"
-expect "kwt's new key in his open transaction" "$admin_out" "организации"
-as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'моё', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/race.out" 2>&1 &
-racer=$!
-expect_waiting "petrov's write waits for kwt's open transaction" "a.usename = 'petrov' AND l.locktype = 'transactionid'"
-echo "COMMIT;" >&"${ADMIN[1]}"
-exec {ADMIN[1]}>&-
-wait "$ADMIN_PID" 2>/dev/null
-wait "$racer"
-expect_in "petrov's write after kwt saved" "$(cat "$work_dir/race.out")" \
+overlap kwt "BEGIN; SELECT \"VSTRING\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'организации', NULL, NULL, NULL, NULL, NULL);" \
+  petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_ОРГ', 'моё', NULL, NULL, NULL, NULL, NULL)" \
+  "petrov's write waits for kwt's open transaction" "a.usename = 'petrov' AND l.locktype = 'transactionid'"
+expect "kwt's new key in his open transaction" "$first_out" "организации"
+expect_in "petrov's write after kwt saved" "$second_out" \
   "Недостаточно прав: значение «ПРОБА_ГРАНИЦ_ОРГ» общее для организации"
 expect "kwt reads the organisation's value" "$(as kwt "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ОРГ'")" "организации"
 expect "petrov reads it too" "$(as petrov "SELECT \"VSTRING\" FROM vallist WHERE \"ROOTID\" = 'ПРОБА_ГРАНИЦ_ОРГ'")" "организации"
@@ -125,20 +116,11 @@ expect_in "a text of 97 MB" \
   "Значение поля «VSTRING» слишком длинное: 101711872 знаков, а допустимо не больше 1000"
 expect "ninety-nine values" "$(as petrov "SELECT count(*) FROM generate_series(1, 99) g,
   vallist_put(NULL, 'ПРОБА_ГРАНИЦ_' || g, repeat('я', 1000), NULL, NULL, NULL, NULL, NULL)")" 99
-coproc FIRST {
-  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
-}
-echo "BEGIN; SELECT \"ROOTID\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL);" >&"${FIRST[1]}"
-read -r -t 60 first_out <&"${FIRST[0]}"
+overlap petrov "BEGIN; SELECT \"ROOTID\" FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_A', 'x', NULL, NULL, NULL, NULL, NULL);" \
+  petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)" \
+  "the second session waits for the first's open transaction" "a.usename = 'petrov'"
 expect "the hundredth, in an open transaction" "$first_out" "ПРОБА_ГРАНИЦ_A"
-as petrov "SELECT * FROM vallist_put(NULL, 'ПРОБА_ГРАНИЦ_B', 'x', NULL, NULL, NULL, NULL, NULL)" >"$work_dir/second.out" 2>&1 &
-second=$!
-expect_waiting "the second session waits for the first's open transaction" "a.usename = 'petrov'"
-echo "COMMIT;" >&"${FIRST[1]}"
-exec {FIRST[1]}>&-
-wait "$FIRST_PID" 2>/dev/null
-wait "$second"
-expect_in "the hundred and first, from a second session" "$(cat "$work_dir/second.out")" \
+expect_in "the hundred and first, from a second session" "$second_out" \
   "Недостаточно места: у пользователя уже 100 своих значений, больше не хранится"
 expect "petrov's own values" "$(owner "SELECT count(*) FROM vallist_owners WHERE uid = 5")" 100
 
@@ -162,20 +144,11 @@ expect "sokolova's room is her own" "$(as sokolova "SELECT count(*) FROM fp_file
 # transaction is open) and then counts it: 103 MB refused.
 expect "nine more of hers" "$(as sokolova "SELECT count(*) FROM generate_series(1, 9) g,
   fp_files_i(NULL, 'Проба границ её ' || g, '', $(mb 10))")" 9
-coproc FIRSTF {
-  PGPASSWORD=sokolova "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U sokolova -d "$QOR_PG_DATABASE" 2>&1
-}
-echo "BEGIN; SELECT \"NAME\" FROM fp_files_i(NULL, 'Проба границ её первая', '', $(mb 4));" >&"${FIRSTF[1]}"
-read -r -t 60 first_out <&"${FIRSTF[0]}"
+overlap sokolova "BEGIN; SELECT \"NAME\" FROM fp_files_i(NULL, 'Проба границ её первая', '', $(mb 4));" \
+  sokolova "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ её вторая', '', $(mb 4))" \
+  "her second session waits for the first's open transaction" "a.usename = 'sokolova'"
 expect "her 99th MB, in an open transaction" "$first_out" "Проба границ её первая"
-as sokolova "SELECT \"ID\" FROM fp_files_i(NULL, 'Проба границ её вторая', '', $(mb 4))" >"$work_dir/second_file.out" 2>&1 &
-second=$!
-expect_waiting "her second session waits for the first's open transaction" "a.usename = 'sokolova'"
-echo "COMMIT;" >&"${FIRSTF[1]}"
-exec {FIRSTF[1]}>&-
-wait "$FIRSTF_PID" 2>/dev/null
-wait "$second"
-expect_in "her second session's 4 MB" "$(cat "$work_dir/second_file.out")" \
+expect_in "her second session's 4 MB" "$second_out" \
   "Недостаточно места: файлы пользователя заняли бы 103.0 МБ, а хранится не больше 100 МБ"
 expect "sokolova's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 4")" 99
 expect "petrov's files" "$(owner "SELECT sum(octet_length(\"BODY\")) / 1048576 FROM files WHERE \"OWNERID\" = 5")" 100
@@ -198,20 +171,10 @@ client=$(as petrov "SELECT \"ID\" FROM fp_clients_i(NULL, 'Проба грани
 expect "his client counts as his" "$(owner "SELECT uid FROM stored_rows WHERE tbl = 'clients' AND rowkey = '${client:-0}'")" 5
 rr() { echo "BEGIN ISOLATION LEVEL REPEATABLE READ; $(letters "$1");"; }
 room=$(( (128 * 1048576 - $(total 5)) / 131000 ))
-coproc RR1 {
-  PGPASSWORD=petrov "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U petrov -d "$QOR_PG_DATABASE" 2>&1
-}
-echo "$(rr $((room * 2 / 3)))" >&"${RR1[1]}"
-read -r -t 120 rr1_out <&"${RR1[0]}"
-expect "two thirds of his room, in an open REPEATABLE READ transaction" "$rr1_out" "$((room * 2 / 3))"
-as petrov "$(rr $((room * 2 / 3))) COMMIT;" >"$work_dir/rr2.out" 2>&1 &
-second=$!
-expect_waiting "his second REPEATABLE READ session waits for the first" "a.usename = 'petrov'"
-echo "COMMIT;" >&"${RR1[1]}"
-exec {RR1[1]}>&-
-wait "$RR1_PID" 2>/dev/null
-wait "$second"
-expect_in "the second's two thirds" "$(cat "$work_dir/rr2.out")" "could not serialize access due to concurrent update"
+overlap petrov "$(rr $((room * 2 / 3)))" petrov "$(rr $((room * 2 / 3))) COMMIT;" \
+  "his second REPEATABLE READ session waits for the first" "a.usename = 'petrov'"
+expect "two thirds of his room, in an open REPEATABLE READ transaction" "$first_out" "$((room * 2 / 3))"
+expect_in "the second's two thirds" "$second_out" "could not serialize access due to concurrent update"
 [ "$(total 5)" -le $((128 * 1048576)) ] || fail "petrov stores $(total 5) bytes, more than 128 MB"
 expect "his files deleted give room" "$(as petrov "SELECT count(*) FROM (SELECT fp_files_d(f.\"ID\") FROM files f
   WHERE f.\"OWNERID\" = 5 AND f.\"NAME\" LIKE 'Проба границ%' ORDER BY f.\"ID\" LIMIT 3) x")" 3

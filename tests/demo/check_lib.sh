@@ -39,3 +39,24 @@ expect_waiting() {
   done
   expect "$1" "$got" 1
 }
+# overlap FIRST FIRST_SQL SECOND SECOND_SQL WHAT WAIT_WHERE: user FIRST's session runs FIRST_SQL
+# (its own BEGIN) and holds its transaction open, its answer in $first_out; user SECOND's
+# SECOND_SQL starts meanwhile and is proven to wait on a lock (expect_waiting WHAT WAIT_WHERE);
+# then the first commits, and the second's answer is in $second_out. Needs $work_dir.
+overlap() {
+  local second_pid
+  coproc OVERLAP {
+    PGPASSWORD="$1" "$psql" -X -q -tA -w -h "$QOR_PG_HOST" -p "$QOR_PG_PORT" -U "$1" -d "$QOR_PG_DATABASE" 2>&1
+  }
+  echo "$2" >&"${OVERLAP[1]}"
+  first_out=""
+  read -r -t 120 first_out <&"${OVERLAP[0]}"
+  as "$3" "$4" >"$work_dir/overlap.out" 2>&1 &
+  second_pid=$!
+  expect_waiting "$5" "$6"
+  echo "COMMIT;" >&"${OVERLAP[1]}"
+  exec {OVERLAP[1]}>&-
+  wait "$OVERLAP_PID" 2>/dev/null
+  wait "$second_pid"
+  second_out=$(cat "$work_dir/overlap.out")
+}
